@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "eventlog/Orvex_EventLogNT.h"
+#include "formats/evt/EvtFileEventLogService.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "platform/Accounts.h"
-#include "platform/EvtFileEventLogService.h"
-#include "platform/EvtFileWriter.h"
 
 namespace {
 

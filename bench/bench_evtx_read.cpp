@@ -23,8 +23,8 @@
 #include <string>
 
 #include "eventlog/Orvex_EventLogNT.h"
-#include "evtx/EvtxFileBuilder.h"
-#include "platform/EvtxEventLogService.h"
+#include "formats/evtx/EvtxEventLogService.h"
+#include "support/EvtxFileBuilder.h"
 
 using namespace tallyvane;
 using Clock = std::chrono::steady_clock;

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "formats/evt/EventLogRecord.h"
+#include "formats/evt/RecordListEventLog.h"
 #include "journal/JournalBuilder.h"
-#include "platform/EventLogRecord.h"
-#include "platform/RecordListEventLog.h"
 
 namespace {
 

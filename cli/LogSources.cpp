@@ -5,10 +5,10 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/EvtFileEventLogService.h"
-#include "platform/EvtxEventLogService.h"
+#include "base/Unicode.h"
+#include "formats/evt/EvtFileEventLogService.h"
+#include "formats/evtx/EvtxEventLogService.h"
 #include "platform/LinuxHistoryFiles.h"
-#include "platform/Unicode.h"
 
 namespace tallyvane::report {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Services.h"
-#include "platform/WindowsInstallation.h"
+#include "sources/WindowsInstallation.h"
 
 namespace tallyvane::report {
 

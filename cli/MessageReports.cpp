@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Unicode.h"
 #include "cli/Report.h"
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/MessageTable.h"
-#include "platform/Unicode.h"
-#include "platform/WindowsInstallation.h"
+#include "formats/pe/MessageTable.h"
+#include "formats/pe/PortableMessageFiles.h"
 #include "present/Orvex_Datetime.h"
+#include "sources/WindowsInstallation.h"
 
 namespace tallyvane::report {
 

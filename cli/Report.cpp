@@ -7,6 +7,7 @@
 #include "cli/Progress.h"
 #include "cli/SystemFacts.h"
 #include "eventlog/Qzi_EventLog.h"
+#include "formats/pe/PortableMessageFiles.h"
 #include "journal/JournalBuilder.h"
 #include "journal/UsageCalendar.h"
 #include "present/Orvex_Datetime.h"

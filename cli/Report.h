@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Expected.h"
 #include "cli/LogSources.h"
 #include "cli/MessageReports.h"
 #include "journal/JournalBuilder.h"
 #include "journal/JournalListModel.h"
-#include "platform/Expected.h"
 #include "present/FormatSettings.h"
 
 namespace tallyvane::report {

@@ -1,6 +1,7 @@
 # One static library per folder of the core, linked in the order of the
-# layers: platform, present, storage and sysinfo, components, eventlog,
-# journal. A module sees the headers of itself and of the modules it links,
+# layers: base, platform (the interfaces), formats, system (the interfaces'
+# implementations for this operating system), present, storage and sysinfo,
+# components, eventlog, journal, sources. A module sees the headers of itself and of the modules it links,
 # and no others: each module publishes an include view (a folder in the build
 # tree holding one link named after the module), so that an include against
 # the layers, say of "eventlog/..." from sysinfo/, fails to compile instead of
@@ -18,12 +19,17 @@ function(tallyvane_include_view target folder)
   target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${view}>")
 endfunction()
 
-# tallyvane_module(<folder> [SOURCES <extra sources>...] [DEPENDS <modules>...])
-# Builds <folder>/*.cpp (and the extra sources) as tallyvane_<folder> with the
-# alias tallyvane::<folder>, linking the modules it builds on.
+# tallyvane_module(<folder> [RECURSE] [SOURCES <extra sources>...] [DEPENDS <modules>...])
+# Builds <folder>/*.cpp (with RECURSE: also those of its sub-folders) and the
+# extra sources as tallyvane_<folder> with the alias tallyvane::<folder>,
+# linking the modules it builds on.
 function(tallyvane_module folder)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  cmake_parse_arguments(ARG "RECURSE" "" "SOURCES;DEPENDS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  endif()
   set(target tallyvane_${folder})
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   add_library(tallyvane::${folder} ALIAS ${target})

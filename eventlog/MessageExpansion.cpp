@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "platform/ByteReader.h"
-#include "platform/EventLogRecord.h"
-#include "platform/Unicode.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
+#include "formats/evt/EventLogRecord.h"
 
 namespace tallyvane {
 

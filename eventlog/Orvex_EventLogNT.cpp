@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
 #include "eventlog/MessageExpansion.h"
-#include "platform/ByteReader.h"
-#include "platform/EventLogRecord.h"
-#include "platform/Unicode.h"
+#include "formats/evt/EventLogRecord.h"
 
 namespace tallyvane {
 

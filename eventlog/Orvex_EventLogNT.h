@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "formats/evt/EventLogRecord.h"
 #include "platform/Accounts.h"
-#include "platform/EventLogRecord.h"
 #include "platform/Services.h"
 #include "present/Orvex_Datetime.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/Unicode.h"
 #include "eventlog/Orvex_CRC.h"
 #include "eventlog/Qzi_EventLog.h"
-#include "platform/Unicode.h"
 #include "storage/Orvex_SS.h"
 
 namespace tallyvane {

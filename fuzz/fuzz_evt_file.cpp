@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ByteReader.h"
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/ByteReader.h"
-#include "platform/EvtFileEventLogService.h"
+#include "formats/evt/EvtFileEventLogService.h"
 #include "support/FakeAccounts.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Fuzzes the .evtx path: an input with the .evtx signature is read as a file
 // by our parser (chunks, checksums, binary XML, templates), and its first
 // chunk's bytes once more as one event's binary XML, checksums aside; every
-// other input is taken as an event's XML rendering. Either way the mapped events are laid out as EVENTLOGRECORDs,
-// served through the event log service and read whole by the classic reader.
+// other input is taken as an event's XML rendering. Either way the mapped events are laid out as
+// EVENTLOGRECORDs, served through the event log service and read whole by the classic reader.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/EvtxEventLogService.h"
-#include "platform/EvtxParser.h"
+#include "formats/evtx/EvtxEventLogService.h"
+#include "formats/evtx/EvtxParser.h"
 
 using namespace tallyvane;
 
@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes.size() > platform::kEvtxFileHeaderSize + platform::kEvtxChunkHeaderSize + 24) {
       const auto chunk = bytes.subspan(platform::kEvtxFileHeaderSize);
       platform::EvtxEventParts parts;
-      platform::parseEvtxEvent(chunk, platform::kEvtxChunkHeaderSize + 24,
-                               static_cast<std::uint32_t>(std::min<std::size_t>(
-                                   chunk.size(), platform::kEvtxChunkSize)),
-                               parts);
+      platform::parseEvtxEvent(
+          chunk, platform::kEvtxChunkHeaderSize + 24,
+          static_cast<std::uint32_t>(std::min<std::size_t>(chunk.size(), platform::kEvtxChunkSize)),
+          parts);
     }
   } else {
     platform::EvtxEventValues values;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HiveRegistry.h"
-#include "platform/WindowsInstallation.h"
+#include "formats/hive/HiveRegistry.h"
+#include "sources/WindowsInstallation.h"
 
 using namespace tallyvane::platform;
 

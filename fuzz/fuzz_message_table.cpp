@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/MessageFormatter.h"
-#include "platform/MessageTable.h"
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
+#include "formats/pe/MessageFormatter.h"
+#include "formats/pe/MessageTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0)

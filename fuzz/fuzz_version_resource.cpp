@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/VersionResource.h"
+#include "formats/pe/VersionResource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tallyvane;

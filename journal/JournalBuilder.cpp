@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Unicode.h"
 #include "platform/SystemLogEvents.h"
-#include "platform/Unicode.h"
 #include "present/DateFormat.h"
 #include "present/TextFormat.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Accounts.h"
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace tallyvane::platform {
 

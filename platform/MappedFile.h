@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Expected.h"
+#include "base/Expected.h"
 
 namespace tallyvane::platform {
 

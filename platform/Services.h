@@ -12,7 +12,7 @@
 #include "platform/SystemFacts.h"
 #include "platform/TerminalServices.h"
 #include "platform/TimeZone.h"
-#include "platform/VersionResource.h"
+#include "platform/VersionResources.h"
 
 namespace tallyvane::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/DatePicture.h"
+#include "base/DatePicture.h"
 
 namespace tallyvane {
 

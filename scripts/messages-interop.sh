@@ -6,7 +6,7 @@
 #   2. --records --expand of a small .evt log whose source is registered in the
 #      Wine prefix's registry, with the test message file events.dll.
 # Usage: scripts/messages-interop.sh   (after building tallyvane-report and
-# test_platform in both presets)
+# test_formats_pe in both presets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=build/ci/cli/tallyvane-report

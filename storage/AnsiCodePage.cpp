@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "base/Unicode.h"
 #include "platform/CodePages.h"
-#include "platform/Unicode.h"
 
 namespace tallyvane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace tallyvane::cfb {
 

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <streambuf>
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
 #include "platform/Files.h"
-#include "platform/Unicode.h"
 #include "present/TextFormat.h"
 #include "storage/AnsiCodePage.h"
 

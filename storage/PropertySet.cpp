@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ByteReader.h"
-#include "platform/Unicode.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
 #include "storage/AnsiCodePage.h"
 
 namespace tallyvane {

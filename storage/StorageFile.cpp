@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "storage/AnsiCodePage.h"
 #include "storage/PropertySet.h"
 

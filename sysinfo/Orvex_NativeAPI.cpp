@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "sysinfo/Orvex_Routines.h"
 
 namespace tallyvane {

@@ -1,6 +1,6 @@
 #include "sysinfo/Orvex_NetAPI32.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "sysinfo/Orvex_Routines.h"
 
 namespace tallyvane {

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/ByteReader.h"
-#include "platform/MemoryRegistry.h"
-#include "platform/Unicode.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
+#include "formats/hive/MemoryRegistry.h"
+#include "formats/pe/VersionResource.h"
 #include "sysinfo/Orvex_WtsApi32.h"
 
 namespace tallyvane {

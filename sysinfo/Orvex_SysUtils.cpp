@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "base/Unicode.h"
 #include "platform/Accounts.h"
-#include "platform/Unicode.h"
 #include "sysinfo/Orvex_NativeAPI.h"
 #include "sysinfo/Orvex_NetAPI32.h"
 #include "sysinfo/Orvex_Routines.h"

@@ -1,6 +1,6 @@
 #include "WideText.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 namespace tallyvane {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/ByteReader.h"
-#include "platform/Unicode.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
 
 namespace tallyvane::platform {
 

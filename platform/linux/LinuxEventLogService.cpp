@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/linux/LinuxRegistry.h"
 
 namespace tallyvane::platform {

@@ -15,8 +15,8 @@
 #include <set>
 #include <string_view>
 
-#include "platform/DatePicture.h"
-#include "platform/EventLogRecord.h"
+#include "base/DatePicture.h"
+#include "formats/evt/EventLogRecord.h"
 
 namespace tallyvane::platform {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/evt/RecordListEventLog.h"
 #include "platform/LocaleFormats.h"
-#include "platform/RecordListEventLog.h"
 #include "platform/SystemLogEvents.h"
 
 namespace tallyvane::platform {

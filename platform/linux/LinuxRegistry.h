@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MemoryRegistry.h"
+#include "formats/hive/MemoryRegistry.h"
 #include "platform/SystemLogEvents.h"
 
 namespace tallyvane::platform {

@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "platform/MemoryRegistry.h"
-#include "platform/VersionResource.h"
+#include "formats/hive/MemoryRegistry.h"
+#include "formats/pe/PortableMessageFiles.h"
+#include "formats/pe/VersionResource.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "platform/linux/LinuxEventLogService.h"
 #include "platform/linux/LinuxRegistry.h"
@@ -28,8 +29,7 @@ const Services& systemServices() {
   static PortableMessageFiles messageFiles;
   static const Services services{&eventLog, registry.get(), &accounts,         &timeZone,
                                  &clock,    &systemFacts,   &terminalServices, &processes,
-                                 &tokens,   &network,       &versionResources,
-                                 &messageFiles};
+                                 &tokens,   &network,       &versionResources, &messageFiles};
   return services;
 }
 

@@ -18,8 +18,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/Unicode.h"
 #include "platform/Accounts.h"
-#include "platform/Unicode.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 namespace tallyvane::platform {

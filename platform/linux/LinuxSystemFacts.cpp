@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 namespace tallyvane::platform {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 namespace tallyvane::platform {
 

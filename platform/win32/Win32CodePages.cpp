@@ -1,8 +1,8 @@
 // Code pages on Windows: GetACP, MultiByteToWideChar and WideCharToMultiByte.
 #include <windows.h>
 
+#include "base/Unicode.h"
 #include "platform/CodePages.h"
-#include "platform/Unicode.h"
 
 namespace tallyvane::platform {
 

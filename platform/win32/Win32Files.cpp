@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string_view>
 
+#include "base/Unicode.h"
 #include "platform/Files.h"
-#include "platform/Unicode.h"
 #include "platform/WinError.h"
 
 namespace tallyvane::platform {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/Unicode.h"
 #include "platform/LocaleFormats.h"
-#include "platform/Unicode.h"
 
 namespace tallyvane::platform {
 

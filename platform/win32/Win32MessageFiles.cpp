@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 namespace tallyvane::platform {
 
@@ -26,25 +26,7 @@ struct ModuleRelease {
 };
 using ModuleHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleRelease>;
 
-struct EnvironmentRelease {
-  void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
-};
-
 }  // namespace
-
-std::vector<std::string> processEnvironment() {
-  std::vector<std::string> entries;
-  const std::unique_ptr<wchar_t, EnvironmentRelease> block(GetEnvironmentStringsW());
-  if (!block)
-    return entries;
-  // The whole block: entries end with a NUL, the block with an empty entry.
-  for (const wchar_t* entry = block.get(); *entry != L'\0';) {
-    const std::wstring_view text(entry);
-    entries.push_back(narrow(text));
-    entry += text.size() + 1;
-  }
-  return entries;
-}
 
 bool Win32MessageFiles::fileExists(std::string_view fileName) {
   const DWORD attributes = GetFileAttributesW(wide(fileName).c_str());

@@ -1,6 +1,6 @@
 #include "platform/win32/Win32Services.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/win32/Win32MessageFiles.h"
 
 namespace tallyvane::platform {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/win32/Win32Entry.h"
 #include "platform/win32/Win32Services.h"
 

@@ -2,7 +2,7 @@
 // GetFileVersionInfoW and VerQueryValueW.
 #include <windows.h>
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 #include "platform/win32/Win32Services.h"
 
 namespace tallyvane::platform {

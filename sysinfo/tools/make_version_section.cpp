@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/VersionResource.h"
+#include "formats/pe/VersionResource.h"
 
 int main(int argc, char** argv) {
   if (argc < 7) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/common/SnapshotTexts.h"
-#include "platform/EventLogRecord.h"
+#include "formats/evt/EventLogRecord.h"
 #include "platform/Services.h"
 #include "support/FakeEventLogService.h"
 

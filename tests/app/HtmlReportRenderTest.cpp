@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/evt/EvtFileWriter.h"
 #include "journal/UsageCalendar.h"
-#include "platform/EvtFileWriter.h"
 #include "support/JournalDoubles.h"
 #include "support/TempDir.h"
 

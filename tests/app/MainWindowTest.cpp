@@ -36,8 +36,8 @@
 #include "app/qt/Main.h"
 #include "app/qt/UsageChart.h"
 #include "eventlog/Qzi_EventLog.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "journal/JournalBuilder.h"
-#include "platform/EvtFileWriter.h"
 
 namespace tallyvane {
 namespace {

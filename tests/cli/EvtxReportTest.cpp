@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cli/Report.h"
-#include "platform/EvtxEventLogService.h"
+#include "formats/evtx/EvtxEventLogService.h"
 #include "support/JournalDoubles.h"
 #include "support/LocaleSettings.h"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "cli/Report.h"
-#include "platform/EvtFileWriter.h"
-#include "platform/MemoryRegistry.h"
+#include "formats/evt/EvtFileWriter.h"
+#include "formats/hive/MemoryRegistry.h"
 #include "support/JournalDoubles.h"
 #include "support/LocaleSettings.h"
 #include "support/TempDir.h"

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Unicode.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "journal/JournalBuilder.h"
-#include "platform/EvtFileWriter.h"
-#include "platform/Unicode.h"
 #include "present/DateFormat.h"
 #include "support/FakeEventLogService.h"
 #include "support/JournalDoubles.h"

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/EvtFileWriter.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "support/FakeAccounts.h"
 #include "support/FakeEventLogService.h"
 #include "support/SampleRecords.h"

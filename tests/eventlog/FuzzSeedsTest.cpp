@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/EvtFileWriter.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "support/SampleRecords.h"
 
 namespace tallyvane {

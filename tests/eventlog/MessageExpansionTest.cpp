@@ -7,7 +7,8 @@
 
 #include "eventlog/MessageExpansion.h"
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/MemoryRegistry.h"
+#include "formats/hive/MemoryRegistry.h"
+#include "formats/pe/PortableMessageFiles.h"
 #include "support/FakeEventLogService.h"
 #include "support/SampleRecords.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/MemoryRegistry.h"
-#include "platform/RecordListEventLog.h"
+#include "formats/evt/RecordListEventLog.h"
+#include "formats/hive/MemoryRegistry.h"
 #include "support/FakeAccounts.h"
 #include "support/FakeEventLogService.h"
 #include "support/SampleRecords.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/ByteReader.h"
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/ByteReader.h"
 #include "support/FakeAccounts.h"
 #include "support/SampleRecords.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "eventlog/Qzi_EventLog.h"
-#include "platform/EvtFileWriter.h"
+#include "formats/evt/EvtFileWriter.h"
 #include "platform/Services.h"
 #include "support/FakeEventLogService.h"
 #include "support/FakeSessionFacts.h"

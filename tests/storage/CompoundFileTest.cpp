@@ -6,8 +6,8 @@
 #include <map>
 
 #include "StorageTestSupport.h"
-#include "platform/ByteReader.h"
-#include "platform/Unicode.h"
+#include "base/ByteReader.h"
+#include "base/Unicode.h"
 #include "storage/CompoundFile.h"
 
 namespace tallyvane::cfb {

@@ -2,7 +2,7 @@
 // hold their own header.
 #include <gtest/gtest.h>
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
 #include "storage/PropertySet.h"
 
 namespace tallyvane {

@@ -1,6 +1,6 @@
 #include "support/FakeEventLogService.h"
 
-#include "platform/Unicode.h"
+#include "base/Unicode.h"
 
 namespace tallyvane::testing {
 
@@ -56,13 +56,14 @@ std::unique_ptr<platform::EventLog> FakeEventLogService::open(std::string_view s
   ++opens;
   lastServer = server;
   if (openError != 0) {
-    if (error) *error = openError;
+    if (error)
+      *error = openError;
     return nullptr;
   }
   const auto it = logs_.find(asciiLower(logName));
   // As on Windows, an unknown log name opens the Application log.
   const auto fallback = logs_.find("application");
-  const auto& list = it != logs_.end() ? it->second
+  const auto& list = it != logs_.end()         ? it->second
                      : fallback != logs_.end() ? fallback->second
                                                : std::make_shared<platform::RecordList>();
   return std::make_unique<HookedLog>(list, *this);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EventLogRecord.h"
-#include "platform/RecordListEventLog.h"
+#include "formats/evt/EventLogRecord.h"
+#include "formats/evt/RecordListEventLog.h"
 
 namespace tallyvane::testing {
 

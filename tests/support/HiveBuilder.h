@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace tallyvane::testing {
 

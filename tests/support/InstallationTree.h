@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "evtx/EvtxFileBuilder.h"
-#include "platform/EvtFileWriter.h"
+#include "formats/evt/EvtFileWriter.h"
+#include "support/EvtxFileBuilder.h"
 #include "support/HiveBuilder.h"
 #include "support/SampleRecords.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/evt/EventLogRecord.h"
 #include "journal/JournalListModel.h"
-#include "platform/EventLogRecord.h"
 #include "platform/TimeZone.h"
 #include "present/Orvex_Datetime.h"
 

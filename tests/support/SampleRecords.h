@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/evt/EventLogRecord.h"
 #include "platform/Accounts.h"
-#include "platform/EventLogRecord.h"
 
 namespace tallyvane::testing {
 

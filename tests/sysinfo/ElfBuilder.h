@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ByteReader.h"
-#include "platform/VersionResource.h"
+#include "base/ByteReader.h"
+#include "formats/pe/VersionResource.h"
 
 namespace tallyvane::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "SysinfoFakes.h"
-#include "platform/MemoryRegistry.h"
+#include "formats/hive/MemoryRegistry.h"
 #include "sysinfo/Orvex_Routines.h"
 
 namespace tallyvane {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ByteReader.h"
+#include "base/ByteReader.h"
 
 namespace tallyvane::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "eventlog/Orvex_EventLogNT.h"
-#include "platform/MemoryRegistry.h"
+#include "formats/hive/MemoryRegistry.h"
 #include "platform/Services.h"
 
 namespace tallyvane::testing {

@@ -11,8 +11,8 @@
 
 #include "ElfBuilder.h"
 #include "PeBuilder.h"
+#include "formats/pe/VersionResource.h"
 #include "platform/Services.h"
-#include "platform/VersionResource.h"
 #include "sysinfo/Orvex_Routines.h"
 
 namespace tallyvane {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/common/SnapshotTexts.h"
+#include "formats/evt/EventLogRecord.h"
 #include "journal/JournalListModel.h"
-#include "platform/EventLogRecord.h"
 #include "platform/Services.h"
 #include "present/FormatSettings.h"
 #include "support/FakeEventLogService.h"
