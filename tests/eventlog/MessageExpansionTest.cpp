@@ -162,14 +162,59 @@ TEST(MessageExpansion, LaterPieceWithoutTheMessageGivesTheRawStrings) {
   EXPECT_EQ(records[0].Description, "a\rb");
 }
 
+// "%%N" in the expanded description is replaced by message N of the
+// parameter file; one the file lacks stays. A "%%" with no digits after it is
+// text and leaves the references around it, and the rest of the record's
+// text, as they would be without it.
 TEST(MessageExpansion, ParameterReferencesComeFromTheParameterFile) {
   REQUIRE_MESSAGE_FILES();
+  const std::string shutDown = "the system was shut down by the user";
+  const std::string power = "a power failure at the Caf\u00e9 (\u20ac)";
+  // Through the reader: the strings of "The service %1 started at %2.".
+  struct Case {
+    const char* first;
+    const char* second;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"%%1077", "%%9999", shutDown + " started at %%9999"},
+      {"100%%", "%%1077", "100%% started at " + shutDown},
+      {"%%x", "%%1078", "%%x started at " + power},
+      {"%% %%1077", "%%", "%% " + shutDown + " started at %%"},
+      {"%%1077%%1078", "%%%%1077", shutDown + power + " started at %%" + shutDown},
+      {"%%1077%%", "%%-%%1078%%", shutDown + "%% started at %%-" + power + "%%"},
+  };
   Machine m;
   m.addSource("Svc", "%TESTROOT%\\events.dll", "", "%TESTROOT%\\params.dll");
-  const auto records = m.read({sampleRecord("Svc", kStarted, kDay, {"%%1077", "%%9999"})});
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Description,
-            "The service the system was shut down by the user started at %%9999.");
+  std::vector<EventLogRecordFields> records;
+  for (std::uint32_t i = 0; i < cases.size(); ++i)
+    records.push_back(sampleRecord("Svc", kStarted, kDay + i, {cases[i].first, cases[i].second}));
+  const auto read = m.read(records);
+  ASSERT_EQ(read.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(read[i].Description, "The service " + cases[i].expected + ".")
+        << cases[i].first << " | " << cases[i].second;
+
+  // A "%%" at the very end of the text, or as all of it.
+  const struct {
+    const char* text;
+    std::string expected;
+  } ends[] = {
+      {"%%", "%%"},
+      {"%", "%"},
+      {"%%%", "%%%"},
+      {"up 100%%", "up 100%%"},
+      {"%%1077%%", shutDown + "%%"},
+      {"%%1077 %%", shutDown + " %%"},
+      {"%%1078", power},
+  };
+  CountingMessageFiles files;
+  const std::string parameters = (kMessageFiles / "params.dll").string();
+  for (const auto& c : ends) {
+    std::string got;
+    EXPECT_NO_THROW(got = ApplyParameterMessages(files, c.text, parameters)) << c.text;
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
 }
 
 TEST(MessageExpansion, UnreachableRegistryExpandsNothing) {

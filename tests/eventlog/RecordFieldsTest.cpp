@@ -2,11 +2,13 @@
 // malformed record buffer gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
 
 #include "base/ByteReader.h"
+#include "base/Unicode.h"
 #include "eventlog/Orvex_EventLogNT.h"
 #include "support/FakeAccounts.h"
 #include "support/SampleRecords.h"
@@ -330,6 +332,66 @@ TEST(RecordFields, SourceFilterKeepsExactNamesOnly) {
     EXPECT_EQ(p.parse(platform::buildEventLogRecord(f), {.SourceFilter = c.filter}).has_value(),
               c.kept);
   }
+}
+
+// Every character of a filter name counts, whatever the name's length: the
+// source's bytes are compared eight at a time, so a block left out or a first
+// character never looked at lets through a source one character away. For
+// names of 1 to 40 characters, a source that differs in exactly one place (by
+// an ASCII character, or by the high byte of its UTF-16 unit alone), one
+// character longer or shorter, is dropped; the name in any case is kept. Each
+// source is also given cut by the record's end, without its NUL.
+TEST(RecordFields, SourceFilterComparesEveryCharacterAtEveryNameLength) {
+  const std::u16string alphabet = u"Abcdefghijklmnopqrstuvwxyz-0123456789_.";
+  struct Case {
+    std::u16string source;
+    bool kept;
+    std::string what;
+  };
+  const auto upper = [](std::u16string text) {
+    for (char16_t& c : text)
+      if (c >= u'a' && c <= u'z')
+        c = static_cast<char16_t>(c - 0x20);
+    return text;
+  };
+  Parser p;
+  std::vector<std::string> wrong;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::u16string name;
+    for (std::size_t k = 0; k < length; ++k)
+      name += alphabet[k % alphabet.size()];
+    std::vector<Case> cases = {
+        {name, true, "itself"},
+        {upper(name), true, "in upper case"},
+        {name + u"x", false, "one longer"},
+        {name.substr(0, length - 1), false, "without its last"},
+        {name.substr(1), false, "without its first"},
+        {u"x" + name, false, "one before"},
+    };
+    for (std::size_t k = 0; k < length; ++k) {
+      std::u16string ascii = name;
+      ascii[k] = name[k] == u'#' ? u'$' : u'#';
+      cases.push_back({ascii, false, "ASCII at " + std::to_string(k)});
+      std::u16string high = name;
+      high[k] = static_cast<char16_t>(name[k] + 0x100);
+      cases.push_back({high, false, "high byte at " + std::to_string(k)});
+    }
+    const std::string filter = utf16ToUtf8(name);
+    for (const Case& c : cases) {
+      auto f = basic();
+      f.sourceName = utf16ToUtf8(c.source);
+      const auto whole = platform::buildEventLogRecord(f);
+      const std::span<const std::byte> cut(whole.data(), 56 + 2 * c.source.size());
+      const bool asText = SourceMatchesFilter(f.sourceName, filter);
+      const bool asBytes = p.parse(whole, {.SourceFilter = filter}).has_value();
+      const bool asCutBytes = p.parse(cut, {.SourceFilter = filter}).has_value();
+      if (asText != c.kept || asBytes != c.kept || asCutBytes != c.kept)
+        wrong.push_back(filter + " (" + c.what + "): text " + std::to_string(asText) + ", bytes " +
+                        std::to_string(asBytes) + ", cut " + std::to_string(asCutBytes));
+    }
+  }
+  EXPECT_EQ(wrong.size(), 0u) << ::testing::PrintToString(std::vector<std::string>(
+      wrong.begin(), wrong.begin() + std::min<std::size_t>(wrong.size(), 12)));
 }
 
 // A source that runs to the end of the record without its NUL is the name up

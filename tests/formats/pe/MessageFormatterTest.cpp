@@ -3,6 +3,8 @@
 // arguments (checked under Wine by tests/formats/pe/messages/format_message_oracle.cpp).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/Unicode.h"
 #include "formats/pe/MessageFormatter.h"
 
@@ -14,6 +16,14 @@ MessageArgument s(std::string_view text) {
 }
 MessageArgument n(std::int64_t value) {
   return static_cast<std::uint64_t>(value);
+}
+// The arguments "<1>" to "<count>": no argument's text followed by a digit
+// reads as another's.
+std::vector<MessageArgument> numbered(int count) {
+  std::vector<MessageArgument> args;
+  for (int i = 1; i <= count; ++i)
+    args.push_back(s("<" + std::to_string(i) + ">"));
+  return args;
 }
 
 struct Case {
@@ -47,6 +57,14 @@ TEST(MessageFormatter, FollowsFormatMessageRules) {
       {"%10 %1 %100",
        {s("a"), s("b"), s("c"), s("d"), s("e"), s("f"), s("g"), s("h"), s("i"), s("j")},
        "j a j0"},
+      // Two digits at the very end of the text are still one number.
+      {"x %10", numbered(10), "x <10>"},
+      {"%11", numbered(11), "<11>"},
+      {"x %99", numbered(99), "x <99>"},
+      {"%1%10", numbered(12), "<1><10>"},
+      {"x %9", numbered(9), "x <9>"},
+      {"x %10", numbered(9), nullptr},
+      {"%99", numbered(98), nullptr},
       {"%1!s!%2!s!%1", {s("a"), s("b")}, "aba"},
       {"<%1>", {s("a\nb")}, "<a\nb>"},  // inserted text is not rewritten
       // printf formats.
