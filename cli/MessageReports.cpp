@@ -234,7 +234,7 @@ std::uint32_t MessageFolderRegistry::closeKey(platform::RegKey key) {
   return base_ != nullptr ? base_->closeKey(key) : platform::kErrorInvalidHandle;
 }
 
-int writeRecords(const OpenedLog& log, const MessageListing& listing,
+int writeRecords(const sources::OpenedLog& log, const MessageListing& listing,
                  const platform::Services& given, ListingFormat format, std::ostream& out,
                  std::ostream& err) {
   // A Windows installation brings its own registry and its own message

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/LogSources.h"
+#include "cli/ExitCodes.h"
+#include "journal/JournalExport.h"
+#include "sources/LogSources.h"
 #include "platform/MessageFiles.h"
 #include "platform/Registry.h"
 
@@ -57,7 +59,7 @@ enum class ListingFormat { kTable, kCsv, kJson };
 
 // Lists the records of `log` (newest last): time (UTC, ISO form), source,
 // event ID, type, category, description.
-int writeRecords(const OpenedLog& log, const MessageListing& listing,
+int writeRecords(const sources::OpenedLog& log, const MessageListing& listing,
                  const platform::Services& services, ListingFormat format, std::ostream& out,
                  std::ostream& err);
 

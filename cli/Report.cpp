@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "cli/Progress.h"
+#include "cli/TerminalProgress.h"
 #include "cli/SystemFacts.h"
 #include "eventlog/Qzi_EventLog.h"
 #include "formats/pe/PortableMessageFiles.h"
 #include "journal/JournalBuilder.h"
 #include "journal/UsageCalendar.h"
 #include "present/Orvex_Datetime.h"
+#include "sources/JournalSession.h"
 
 namespace tallyvane::report {
 
@@ -21,19 +22,22 @@ Expected<void> setFormat(ReportRequest& request, OutputFormat format) {
   return {};
 }
 
-// A clock whose tick count is 0: the uptime of the machine running the tool
-// has no place in the journal of a log from elsewhere.
-class NoUptimeClock : public platform::SystemClock {
- public:
-  explicit NoUptimeClock(platform::SystemClock& real) : real_(real) {}
-  std::uint64_t tickCount64() override { return 0; }
-  platform::SystemTime localNow() override { return real_.localNow(); }
-
- private:
-  platform::SystemClock& real_;
-};
-
 }  // namespace
+
+int exitCodeFor(sources::SourceFailure failure) {
+  switch (failure) {
+    case sources::SourceFailure::kNotFound:
+      return kExitFileNotFound;
+    case sources::SourceFailure::kUnreadable:
+      return kExitUnreadable;
+    case sources::SourceFailure::kUnknownFormat:
+      return kExitUnknownFormat;
+    case sources::SourceFailure::kNone:
+    case sources::SourceFailure::kNoLog:
+      break;
+  }
+  return kExitBuildFailed;
+}
 
 const std::vector<ReportOption>& reportOptions() {
   static const std::vector<ReportOption> options = [] {
@@ -47,21 +51,21 @@ const std::vector<ReportOption>& reportOptions() {
          [](ReportRequest& r, const std::string&) { return setFormat(r, OutputFormat::kHtml); }},
         {"--journal", "DIR", "read another Linux machine's history from its journal directory",
          [](ReportRequest& r, const std::string& dir) {
-           return chooseSource(r, "--journal " + dir, [dir](const ReportEnvironment&) {
-             return openJournalDirectory(dir);
+           return chooseSource(r, "--journal " + dir, [dir](const sources::SourceEnvironment&) {
+             return sources::openJournalDirectory(dir);
            });
          }},
         {"--wtmp", "FILE", "read another Linux machine's history from its wtmp file",
          [](ReportRequest& r, const std::string& file) {
            return chooseSource(r, "--wtmp " + file,
-                               [file](const ReportEnvironment&) { return openWtmpFile(file); });
+                               [file](const sources::SourceEnvironment&) { return sources::openWtmpFile(file); });
          }},
         {"--windows", "DIR",
          "read the Windows installation whose drive root is DIR (its System log, shown in its "
          "time zone)",
          [](ReportRequest& r, const std::string& dir) {
-           return chooseSource(r, "--windows " + dir, [dir](const ReportEnvironment&) {
-             return openWindowsInstallation(dir);
+           return chooseSource(r, "--windows " + dir, [dir](const sources::SourceEnvironment&) {
+             return sources::openWindowsInstallation(dir);
            });
          }},
         {"--system", "",
@@ -130,8 +134,8 @@ Expected<ReportRequest> parseArguments(const std::vector<std::string>& args) {
       continue;
     }
     const std::string file = arg == "--" && i + 1 < args.size() ? args[++i] : arg;
-    auto chosen = chooseSource(request, file, [file](const ReportEnvironment&) {
-      return openLogFile(std::filesystem::path(file));
+    auto chosen = chooseSource(request, file, [file](const sources::SourceEnvironment&) {
+      return sources::openLogFile(std::filesystem::path(file));
     });
     if (!chosen)
       return chosen.error();
@@ -161,7 +165,7 @@ std::string usageText() {
     text += left + std::string(o.help) + "\n";
   }
   text += "\nLog files:\n";
-  for (const FileLogFormat& f : fileLogFormats()) {
+  for (const sources::FileLogFormat& f : sources::fileLogFormats()) {
     std::string left = "  " + std::string(f.extension);
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     text += left + std::string(f.description) + "\n";
@@ -184,7 +188,7 @@ std::string usageText() {
 }
 
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-              const ReportEnvironment& env, const FormatSettings& settings, bool progress) {
+              const sources::SourceEnvironment& env, const FormatSettings& settings, bool progress) {
   const Expected<ReportRequest> request = parseArguments(args);
   if (!request) {
     err << "tallyvane-report: " << request.error().message << "\nTry 'tallyvane-report --help'.\n";
@@ -206,41 +210,36 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         env.services.messageFiles ? *env.services.messageFiles : portable;
     return writeMessageTable(request->messages, files, listingFormat, out, err);
   }
-  OpenedLog log = request->source ? request->source(env) : openThisMachine(env);
+  sources::OpenedLog log = request->source ? request->source(env) : sources::openThisMachine(env);
   for (const std::string& warning : log.warnings)
     err << "tallyvane-report: " << warning << "\n";
   if (!log.service) {
     err << "tallyvane-report: " << log.error << "\n";
-    return log.exitCode != kExitOk ? log.exitCode : kExitBuildFailed;
+    return exitCodeFor(log.failure);
   }
 
   if (request->messages.kind == MessageListing::Kind::kRecords)
     return writeRecords(log, request->messages, env.services, listingFormat, out, err);
 
-  std::shared_ptr<ProgressEventLogService> shown;
-  std::shared_ptr<platform::EventLogService> service = log.service;
+  std::unique_ptr<TerminalProgress> shown;
+  sources::ReadProgressCallback callback;
   if (progress) {
-    shown = std::make_shared<ProgressEventLogService>(service, err, log.description);
-    service = shown;
+    shown = std::make_unique<TerminalProgress>(err, log.description);
+    callback = [&shown](const sources::ReadProgress& read) { shown->report(read); };
   }
-  // A Windows installation brings its own registry, zone and facts.
-  ReportEnvironment sourceEnv = env;
-  if (log.installation) {
-    sourceEnv.services = log.installation->services(env.services);
-    sourceEnv.installation = log.installation;
-  }
-  platform::Services services = sourceEnv.services;
-  services.eventLog = service.get();
-  NoUptimeClock noUptime(*services.clock);
-  platform::SystemClock& clock = log.thisMachine ? *services.clock : noUptime;
+  // A Windows installation brings its own registry, zone and facts; a log
+  // from elsewhere has no uptime here.
+  const std::string description = log.description;
+  const sources::JournalSession session(std::move(log), env, std::move(callback));
+  platform::SystemClock& clock = session.clock();
 
   JournalReport report;
   try {
     for (const FactProvider& provider : request->facts) {
-      for (ReportFact& fact : provider(sourceEnv))
+      for (ReportFact& fact : provider(session.environment()))
         report.facts.push_back(std::move(fact));
     }
-    TOrvex_EventLog eventLog(nullptr, services);
+    TOrvex_EventLog eventLog(nullptr, session.services());
     VectorListModel days;
     VectorListModel months;
     TextOnlyJournalView view;
@@ -255,7 +254,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   } catch (const std::exception& e) {
     if (shown)
       shown->finish();
-    err << "tallyvane-report: cannot build the journal from " << log.description << ": " << e.what()
+    err << "tallyvane-report: cannot build the journal from " << description << ": " << e.what()
         << "\n";
     return kExitBuildFailed;
   }
@@ -271,7 +270,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       writeJson(report, out);
       break;
     case OutputFormat::kHtml:
-      writeHtml(report, log.description, out);
+      writeHtml(report, description, out);
       break;
   }
   out.flush();

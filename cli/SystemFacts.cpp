@@ -26,7 +26,7 @@ std::string productNameOf(platform::Registry& registry, std::uint32_t build) {
   return name;
 }
 
-std::vector<ReportFact> installationFacts(const ReportEnvironment& environment) {
+std::vector<ReportFact> installationFacts(const sources::SourceEnvironment& environment) {
   platform::WindowsInstallation& installation = *environment.installation;
   const TSystemSnapshot snapshot = TakeSystemSnapshot(environment.services);
   const FormatSettings settings = UserFormatSettings();
@@ -56,7 +56,7 @@ std::vector<ReportFact> installationFacts(const ReportEnvironment& environment) 
 
 }  // namespace
 
-std::vector<ReportFact> systemFacts(const ReportEnvironment& environment) {
+std::vector<ReportFact> systemFacts(const sources::SourceEnvironment& environment) {
   if (environment.installation)
     return installationFacts(environment);
   const TSystemSnapshot& snapshot = SystemSnapshot();

@@ -6,6 +6,6 @@
 
 namespace tallyvane::report {
 
-std::vector<ReportFact> systemFacts(const ReportEnvironment& environment);
+std::vector<ReportFact> systemFacts(const sources::SourceEnvironment& environment);
 
 }  // namespace tallyvane::report

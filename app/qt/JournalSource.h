@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "cli/LogSources.h"
+#include "sources/LogSources.h"
 
 namespace tallyvane {
 
@@ -17,7 +17,7 @@ struct JournalSource {
   // The file or folder, remembered among the recent sources; empty for this
   // computer.
   QString Path;
-  report::LogOpener Open;
+  sources::LogOpener Open;
 
   bool ThisComputer() const { return Path.isEmpty(); }
 };
@@ -31,11 +31,6 @@ JournalSource LogSourceAt(const QString& Path);
 // The Windows installation whose drive root is `Root`: its System log in its
 // own time zone.
 JournalSource WindowsInstallationSource(const QString& Root);
-
-// Opens `Path` as LogSourceAt does: .evt and .evtx files and folders of .evtx
-// files first, then a journal directory (for folders) or a wtmp file (for other
-// files). The error of the first attempt is kept when none succeeds.
-report::OpenedLog OpenAnyLog(const std::filesystem::path& Path);
 
 // Whether this user may read the machine's system journal: root, or a member
 // of one of the groups the journal is shared with (systemd-journal, adm,

@@ -31,9 +31,9 @@
 #include "app/qt/JournalListView.h"
 #include "app/qt/JournalModels.h"
 #include "app/qt/QtPrinterCanvas.h"
-#include "app/qt/ReadProgress.h"
 #include "app/qt/UsageChart.h"
-#include "cli/Report.h"
+#include "journal/JournalExport.h"
+#include "sources/JournalSession.h"
 #include "eventlog/Qzi_EventLog.h"
 #include "journal/JournalBuilder.h"
 #include "present/DateFormat.h"
@@ -78,18 +78,6 @@ class THeaderPanel : public QFrame {
   }
 };
 
-// The clock of a log from elsewhere: today's date is this machine's, but its
-// uptime has no place in that journal.
-class TNoUptimeClock : public platform::SystemClock {
- public:
-  explicit TNoUptimeClock(platform::SystemClock& Real) : FReal(Real) {}
-  std::uint64_t tickCount64() override { return 0; }
-  platform::SystemTime localNow() override { return FReal.localNow(); }
-
- private:
-  platform::SystemClock& FReal;
-};
-
 QWidget* WithMargins(QWidget* Inner, int Margin) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
@@ -119,12 +107,9 @@ QPoint SnapToScreenEdges(const QRect& Frame, const QRect& Screen, int Buffer) {
 // The log being read, with the services and the clock its journal is built
 // with.
 struct Twnd_Main::TOpenLog {
-  report::OpenedLog Opened;
-  platform::Services Services;
-  std::unique_ptr<platform::SystemClock> NoUptime;
-  std::shared_ptr<platform::EventLogService> Progress;
+  std::unique_ptr<sources::JournalSession> Session;
   std::unique_ptr<TOrvex_EventLog> EventLog;
-  platform::SystemClock& Clock() { return NoUptime ? *NoUptime : *Services.clock; }
+  platform::SystemClock& Clock() { return Session->clock(); }
 };
 
 Twnd_Main::Twnd_Main(const platform::Services& Services, const TSnapshotTexts& Snapshot,
@@ -383,27 +368,19 @@ void Twnd_Main::SaveSettings() {
 }
 
 std::unique_ptr<Twnd_Main::TOpenLog> Twnd_Main::MakeOpenLog(const JournalSource& Source) {
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   env.services = FServices;
+  sources::OpenedLog opened = Source.Open(env);
+  if (!opened.service) {
+    throw std::runtime_error(opened.error.empty() ? "The log cannot be opened." : opened.error);
+  }
+  // A Windows installation brings its own registry, time zone and clock, and
+  // the reads report their progress to the status line.
   auto log = std::make_unique<TOpenLog>();
-  log->Opened = Source.Open(env);
-  if (!log->Opened.service) {
-    throw std::runtime_error(log->Opened.error.empty() ? "The log cannot be opened."
-                                                       : log->Opened.error);
-  }
-  // A Windows installation brings its own registry, time zone and clock: its
-  // journal is in that machine's local time.
-  log->Services =
-      log->Opened.installation ? log->Opened.installation->services(FServices) : FServices;
-  // The reads report their progress to the status line.
-  log->Progress = std::make_shared<TReadProgressService>(
-      log->Opened.service,
-      [this](std::uint64_t Done, std::uint64_t Total) { ReadProgress(Done, Total); });
-  log->Services.eventLog = log->Progress.get();
-  if (!log->Opened.thisMachine) {
-    log->NoUptime = std::make_unique<TNoUptimeClock>(*log->Services.clock);
-  }
-  log->EventLog = std::make_unique<TOrvex_EventLog>(nullptr, log->Services);
+  log->Session = std::make_unique<sources::JournalSession>(
+      std::move(opened), env,
+      [this](const sources::ReadProgress& Read) { ReadProgress(Read.done, Read.total); });
+  log->EventLog = std::make_unique<TOrvex_EventLog>(nullptr, log->Session->services());
   log->EventLog->SetSourceName("System");
   log->EventLog->SetExpandMessages(false);
   log->EventLog->SetLookupSID(false);

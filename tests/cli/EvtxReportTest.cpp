@@ -55,7 +55,7 @@ class EvtxReport : public ::testing::Test {
 
   testing::FixedOffsetZone utc{0};
   testing::FixedClock clock;
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   std::ostringstream out, err;
   fs::path dir;
 };

@@ -32,7 +32,7 @@ struct LinuxReportRun {
   }
   testing::FixedOffsetZone utc{0};
   testing::FixedClock clock;
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   std::ostringstream out, err;
 };
 

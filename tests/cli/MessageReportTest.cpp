@@ -36,7 +36,7 @@ struct ToolRun {
   testing::FixedOffsetZone utc{0};
   testing::FixedClock clock;
   platform::MemoryRegistry registry;
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   std::ostringstream out, err;
 };
 

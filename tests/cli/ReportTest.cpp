@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "base/Unicode.h"
-#include "cli/Progress.h"
+#include "cli/TerminalProgress.h"
+#include "sources/ReadProgress.h"
 #include "cli/Report.h"
 #include "formats/evt/EvtFileWriter.h"
 #include "journal/JournalBuilder.h"
@@ -278,7 +279,7 @@ struct ReportRun {
   testing::FakeEventLogService service;
   testing::FixedOffsetZone utc{0};
   testing::FixedClock clock;
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   std::ostringstream out, err;
 };
 
@@ -437,7 +438,9 @@ TEST(ReportProgress, ShowsOneLineForLongReadsAndClearsIt) {
 void showsProgressOf(std::shared_ptr<platform::EventLogService> inner) {
   std::ostringstream err;
   {
-    report::ProgressEventLogService slow(inner, err, "the log", std::chrono::milliseconds(0));
+    report::TerminalProgress line(err, "the log", std::chrono::milliseconds(0));
+    sources::ProgressEventLogService slow(
+        inner, [&](const sources::ReadProgress& read) { line.report(read); });
     TEventLog reader(true, [&] {
       platform::Services s = platform::systemServices();
       s.eventLog = &slow;
@@ -448,11 +451,13 @@ void showsProgressOf(std::shared_ptr<platform::EventLogService> inner) {
     EXPECT_EQ(reader.RecordCount(), 13u);
     EXPECT_NE(err.str().find("Reading the log (pass 1): 13 of 13 records"), std::string::npos)
         << err.str();
-    slow.finish();
+    line.finish();
     EXPECT_EQ(err.str().substr(err.str().size() - 4), "\r\x1b[K");
   }
   std::ostringstream quiet;
-  report::ProgressEventLogService fast(inner, quiet, "the log");
+  report::TerminalProgress quietLine(quiet, "the log");
+  sources::ProgressEventLogService fast(
+      inner, [&](const sources::ReadProgress& read) { quietLine.report(read); });
   TEventLog reader(true, [&] {
     platform::Services s = platform::systemServices();
     s.eventLog = &fast;

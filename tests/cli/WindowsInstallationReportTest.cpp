@@ -109,7 +109,7 @@ class WindowsInstallationReport : public ::testing::Test {
 
   testing::TempDir dir;
   testing::FixedClock clock;
-  report::ReportEnvironment env;
+  sources::SourceEnvironment env;
   std::ostringstream out, err;
 };
 

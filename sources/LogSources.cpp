@@ -1,4 +1,4 @@
-#include "cli/LogSources.h"
+#include "sources/LogSources.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,13 +10,13 @@
 #include "formats/evtx/EvtxEventLogService.h"
 #include "platform/LinuxHistoryFiles.h"
 
-namespace tallyvane::report {
+namespace tallyvane::sources {
 
 namespace {
 
-OpenedLog failed(int code, std::string error) {
+OpenedLog failed(SourceFailure failure, std::string error) {
   OpenedLog log;
-  log.exitCode = code;
+  log.failure = failure;
   log.error = std::move(error);
   return log;
 }
@@ -28,7 +28,7 @@ bool recogniseEvt(const std::filesystem::path& path) {
 OpenedLog openEvt(const std::filesystem::path& path) {
   auto service = platform::EvtFileEventLogService::fromFile(path, "System");
   if (!service)
-    return failed(kExitUnknownFormat, service.error().message);
+    return failed(SourceFailure::kUnknownFormat, service.error().message);
   OpenedLog log;
   log.service = std::move(service).value();
   log.description = path.string();
@@ -63,7 +63,7 @@ OpenedLog evtxLog(std::shared_ptr<platform::EvtxEventLogService> service, std::s
     for (const auto& n : names)
       held += (held.empty() ? "" : ", ") + n;
     OpenedLog none =
-        failed(kExitBuildFailed, description + ": holds no System log" +
+        failed(SourceFailure::kNoLog, description + ": holds no System log" +
                                      (held.empty() ? std::string() : " (it holds " + held + ")"));
     none.warnings = std::move(log.warnings);
     return none;
@@ -78,7 +78,7 @@ OpenedLog openEvtx(const std::filesystem::path& path) {
   const platform::EvtxLogFile& file = service->addFile(path.string());
   if (!file.opened()) {
     const bool foreign = !platform::fileHasEvtxSignature(path.string());
-    return failed(foreign ? kExitUnknownFormat : kExitUnreadable,
+    return failed(foreign ? SourceFailure::kUnknownFormat : SourceFailure::kUnreadable,
                   path.string() + ": " + file.error->message);
   }
   return evtxLog(std::move(service), path.string());
@@ -89,14 +89,14 @@ std::optional<OpenedLog> openEvtxFolder(const std::filesystem::path& path) {
   auto service = std::make_shared<platform::EvtxEventLogService>();
   const auto added = service->addFolder(path.string());
   if (!added)
-    return failed(kExitUnreadable,
+    return failed(SourceFailure::kUnreadable,
                   path.string() + ": cannot be read (" + added.error().message + ")");
   const std::size_t found = *added;
   if (found == 0)
     return std::nullopt;
   if (service->logNames().empty()) {
     OpenedLog none =
-        failed(kExitUnreadable, path.string() + ": none of its " + std::to_string(found) +
+        failed(SourceFailure::kUnreadable, path.string() + ": none of its " + std::to_string(found) +
                                     " .evtx files can be read");
     for (const auto& file : service->files())
       none.warnings.push_back(file->path + ": " + file->error->message);
@@ -115,9 +115,9 @@ const std::vector<FileLogFormat>& fileLogFormats() {
   return formats;
 }
 
-OpenedLog openThisMachine(const ReportEnvironment& env) {
+OpenedLog openThisMachine(const SourceEnvironment& env) {
   if (env.services.eventLog == nullptr) {
-    return failed(kExitBuildFailed, "this machine offers no event log");
+    return failed(SourceFailure::kNoLog, "this machine offers no event log");
   }
   OpenedLog log;
   // The platform's service lives for the whole process.
@@ -134,11 +134,11 @@ OpenedLog fromHistory(platform::OpenedHistory opened, const std::filesystem::pat
   if (!opened.service) {
     switch (opened.error) {
       case platform::HistoryFileError::kNotFound:
-        return failed(kExitFileNotFound, opened.message);
+        return failed(SourceFailure::kNotFound, opened.message);
       case platform::HistoryFileError::kUnreadable:
-        return failed(kExitUnreadable, opened.message);
+        return failed(SourceFailure::kUnreadable, opened.message);
       default:
-        return failed(kExitUnknownFormat, opened.message);
+        return failed(SourceFailure::kUnknownFormat, opened.message);
     }
   }
   OpenedLog log;
@@ -162,19 +162,19 @@ OpenedLog openWindowsInstallation(const std::filesystem::path& root) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(root, ec);
   if (status.type() == std::filesystem::file_type::not_found)
-    return failed(kExitFileNotFound, name + ": no such directory");
+    return failed(SourceFailure::kNotFound, name + ": no such directory");
   if (ec)
-    return failed(kExitUnreadable, name + ": cannot be read (" + ec.message() + ")");
+    return failed(SourceFailure::kUnreadable, name + ": cannot be read (" + ec.message() + ")");
   if (!platform::WindowsInstallation::recognise(root)) {
     return failed(
-        kExitUnknownFormat,
+        SourceFailure::kUnknownFormat,
         name + ": not the root of a Windows installation (it holds no Windows/System32 folder)");
   }
   auto installation = std::make_shared<platform::WindowsInstallation>(root);
   const std::filesystem::path& file = installation->systemLogFile();
   OpenedLog log;
   if (file.empty()) {
-    log = failed(kExitFileNotFound, name +
+    log = failed(SourceFailure::kNotFound, name +
                                         ": the Windows installation holds no System log (neither "
                                         "Windows/System32/winevt/Logs/System.evtx nor "
                                         "Windows/System32/config/SysEvent.Evt)");
@@ -195,19 +195,19 @@ OpenedLog openLogFile(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) {
-    return failed(kExitFileNotFound, name + ": no such file");
+    return failed(SourceFailure::kNotFound, name + ": no such file");
   }
   if (ec)
-    return failed(kExitUnreadable, name + ": cannot be read (" + ec.message() + ")");
+    return failed(SourceFailure::kUnreadable, name + ": cannot be read (" + ec.message() + ")");
   if (std::filesystem::is_directory(status)) {
     if (platform::WindowsInstallation::recognise(path))
       return openWindowsInstallation(path);
     if (std::optional<OpenedLog> folder = openEvtxFolder(path))
       return std::move(*folder);
-    return failed(kExitUnreadable, name + ": is a directory, not a log file");
+    return failed(SourceFailure::kUnreadable, name + ": is a directory, not a log file");
   }
   if (!std::ifstream(path, std::ios::binary)) {
-    return failed(kExitUnreadable, name + ": cannot be read (permission denied?)");
+    return failed(SourceFailure::kUnreadable, name + ": cannot be read (permission denied?)");
   }
   const std::string extension = asciiLower(path.extension().string());
   for (const FileLogFormat& format : fileLogFormats()) {
@@ -222,7 +222,17 @@ OpenedLog openLogFile(const std::filesystem::path& path) {
   for (const FileLogFormat& format : fileLogFormats()) {
     known += (known.empty() ? "" : ", ") + std::string(format.extension);
   }
-  return failed(kExitUnknownFormat, name + ": not a log file of a known format (" + known + ")");
+  return failed(SourceFailure::kUnknownFormat, name + ": not a log file of a known format (" + known + ")");
 }
 
-}  // namespace tallyvane::report
+OpenedLog openAnyLog(const std::filesystem::path& path) {
+  OpenedLog log = openLogFile(path);
+  if (log.service || log.failure == SourceFailure::kNotFound)
+    return log;
+  std::error_code ec;
+  OpenedLog other =
+      std::filesystem::is_directory(path, ec) ? openJournalDirectory(path) : openWtmpFile(path);
+  return other.service ? std::move(other) : std::move(log);
+}
+
+}  // namespace tallyvane::sources

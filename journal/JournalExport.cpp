@@ -1,10 +1,8 @@
-// The three output forms of tallyvane-report.
+#include "journal/JournalExport.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
-
-#include "cli/Report.h"
-#include "journal/UsageCalendar.h"
 
 namespace tallyvane::report {
 

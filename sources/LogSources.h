@@ -1,8 +1,9 @@
 #pragma once
-// Where tallyvane-report takes its records from: this machine's System log, or
-// a log file whose format is known by its extension or its first bytes. A new
-// file format is one entry in fileLogFormats(); a new kind of source chosen by
-// an option is one entry in the option table of Report.cpp.
+// Where a journal takes its records from, for every front-end: this machine's
+// System log, a log file whose format is known by its extension or its first
+// bytes, a folder of exported logs, another Linux machine's journal directory
+// or wtmp file, or a Windows installation. A new file format is one entry in
+// fileLogFormats().
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,16 +14,15 @@
 #include "platform/Services.h"
 #include "sources/WindowsInstallation.h"
 
-namespace tallyvane::report {
+namespace tallyvane::sources {
 
-// Documented exit codes of tallyvane-report.
-enum ExitCode : int {
-  kExitOk = 0,
-  kExitBuildFailed = 1,    // the journal could not be built from the log
-  kExitUsage = 2,          // unknown option or bad arguments
-  kExitFileNotFound = 3,   // the log file does not exist
-  kExitUnreadable = 4,     // the log file exists but cannot be read
-  kExitUnknownFormat = 5,  // the file is no log of a known format
+// Why a source could not be opened.
+enum class SourceFailure {
+  kNone,
+  kNoLog,          // it was read, but holds no System log to build a journal from
+  kNotFound,       // the file or folder does not exist
+  kUnreadable,     // it exists but cannot be read
+  kUnknownFormat,  // it is no log of a known format
 };
 
 // An event log service ready to be read, or why there is none.
@@ -31,7 +31,7 @@ struct OpenedLog {
   std::string description;  // for messages: "this machine's System log", the file name
   // True for the running machine's own log: its uptime belongs to the journal.
   bool thisMachine = false;
-  int exitCode = kExitOk;
+  SourceFailure failure = SourceFailure::kNone;
   std::string error;  // one sentence, set when service is null
   // Sentences printed before the journal: files that could not be read in a
   // folder, damaged files whose readable records are used.
@@ -42,17 +42,17 @@ struct OpenedLog {
 };
 
 // What a source needs of the running program.
-struct ReportEnvironment {
+struct SourceEnvironment {
   platform::Services services = platform::systemServices();
   // The Windows installation whose log is read, if any (its services are
   // then in `services`).
   std::shared_ptr<platform::WindowsInstallation> installation;
 };
 
-using LogOpener = std::function<OpenedLog(const ReportEnvironment&)>;
+using LogOpener = std::function<OpenedLog(const SourceEnvironment&)>;
 
 // The System log of this machine through the platform's event log service.
-OpenedLog openThisMachine(const ReportEnvironment& env);
+OpenedLog openThisMachine(const SourceEnvironment& env);
 
 // Another Linux machine's history: its journal directory (as journalctl -D) or
 // its wtmp file.
@@ -74,9 +74,15 @@ struct FileLogFormat {
 const std::vector<FileLogFormat>& fileLogFormats();
 
 // Opens a log file: a missing or unreadable file and a file of no known format
-// give their exit codes and a sentence that names the file. A folder of
+// give their failure and a sentence that names the file. A folder of
 // exported logs (as winevt\Logs) is read when it holds .evtx files; a folder
 // that is the root of a Windows installation is read as one.
 OpenedLog openLogFile(const std::filesystem::path& path);
 
-}  // namespace tallyvane::report
+// Opens `path` as openLogFile does (.evt and .evtx files, folders of .evtx
+// files, Windows installations), then as a journal directory (a folder) or a
+// wtmp file (any other file). The error of the first attempt is kept when none
+// succeeds.
+OpenedLog openAnyLog(const std::filesystem::path& path);
+
+}  // namespace tallyvane::sources
