@@ -20,18 +20,6 @@ Expected<void> setFormat(ReportRequest& request, OutputFormat format) {
   return {};
 }
 
-// A clock whose tick count is 0: the uptime of the machine running the tool
-// has no place in the journal of a log from elsewhere.
-class NoUptimeClock : public platform::SystemClock {
- public:
-  explicit NoUptimeClock(platform::SystemClock& real) : real_(real) {}
-  std::uint64_t tickCount64() override { return 0; }
-  platform::SystemTime localNow() override { return real_.localNow(); }
-
- private:
-  platform::SystemClock& real_;
-};
-
 }  // namespace
 
 const std::vector<ReportOption>& reportOptions() {
@@ -147,9 +135,10 @@ std::string usageText() {
       "boots, shutdowns, crashes, sleeps and resumes from the systemd journal, else\n"
       "from wtmp, and the running boot from the kernel). With FILE, --journal or\n"
       "--wtmp, that log is read; the total then counts its closed days only and the\n"
-      "uptime line reads 0. FILE may also be a folder of exported logs (as\n"
-      "winevt\\Logs), whose System log is read, or the root of a Windows installation\n"
-      "(as --windows).\n"
+      "uptime line says that this machine's uptime does not apply. FILE may also be\n"
+      "a folder of exported logs (as winevt\\Logs), whose System log is read, or the\n"
+      "root of a Windows installation (as --windows). A log without a start or\n"
+      "shutdown record gives an empty journal and a note on standard error.\n"
       "\n"
       "Options:\n";
   for (const ReportOption& o : reportOptions()) {
@@ -180,6 +169,12 @@ std::string usageText() {
       "  4  the log file (or every log of a folder) cannot be read\n"
       "  5  the file is no log of a known format\n";
   return text;
+}
+
+std::string noJournalRecordsNote(const OpenedLog& log) {
+  if (log.thisMachine)
+    return log.description + " holds no start or shutdown records";
+  return log.description + " holds no start or shutdown records: is it the System log?";
 }
 
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -230,8 +225,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   platform::Services services = sourceEnv.services;
   services.eventLog = service.get();
-  NoUptimeClock noUptime(*services.clock);
-  platform::SystemClock& clock = log.thisMachine ? *services.clock : noUptime;
+  platform::SystemClock& clock = *services.clock;
 
   JournalReport report;
   try {
@@ -243,7 +237,8 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     VectorListModel days;
     VectorListModel months;
     TextOnlyJournalView view;
-    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage);
+    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage,
+                   log.thisMachine ? JournalMachine::kThisMachine : JournalMachine::kOtherMachine);
     report.calendarEnd = CalendarEnd(report.usage, DecodeDate(Now(clock)));
     if (shown)
       shown->finish();
@@ -251,6 +246,8 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     report.months = std::move(months.rows);
     report.uptime = view.uptimeText;
     report.totalSpentTime = view.spentTimeText;
+    if (report.days.empty())
+      report.notes.push_back(noJournalRecordsNote(log));
   } catch (const std::exception& e) {
     if (shown)
       shown->finish();
@@ -258,6 +255,9 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << "\n";
     return kExitBuildFailed;
   }
+
+  for (const std::string& note : report.notes)
+    err << "tallyvane-report: " << note << "\n";
 
   switch (request->format) {
     case OutputFormat::kTable:

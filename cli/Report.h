@@ -71,7 +71,14 @@ struct JournalReport {
   // no heat map).
   std::vector<DayUsage> usage;
   CalendarDate calendarEnd;
+  // Sentences about the journal as a whole (a log without a start or shutdown
+  // record); written only where there are some.
+  std::vector<std::string> notes;
 };
+
+// The note for a journal without rows: the log holds no start, shutdown,
+// sleep or resume record (another log opened by mistake, or one cut short).
+std::string noJournalRecordsNote(const OpenedLog& log);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string csvField(const std::string& text);

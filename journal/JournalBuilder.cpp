@@ -368,7 +368,7 @@ std::int64_t BuildJournalRows(const TEventLog& Records, TDateTime Today, Journal
 
 void RefreshJournal(TOrvex_EventLog& EventLog, JournalListModel& List, JournalListModel& MonthList,
                     JournalView& View, platform::SystemClock& Clock, const FormatSettings& Settings,
-                    std::vector<DayUsage>* Usage) {
+                    std::vector<DayUsage>* Usage, JournalMachine Machine) {
   View.setUptimeText(std::string(kJournalProgressText));
   View.repaintNow();
   View.beginBusy();
@@ -391,9 +391,15 @@ void RefreshJournal(TOrvex_EventLog& EventLog, JournalListModel& List, JournalLi
     View.selectRow(List.count() - 1);
   guard.release();
 
-  TotalMinutes += roundedMinutes(Clock.tickCount64());
+  const bool thisMachine = Machine == JournalMachine::kThisMachine;
+  if (thisMachine)
+    TotalMinutes += roundedMinutes(Clock.tickCount64());
   View.setSpentTimeText(
       Format("Total spent time: %dh %2.2dm", {TotalMinutes / 60, TotalMinutes % 60}, Settings));
+  if (!thisMachine) {
+    View.setUptimeText(std::string(kUptimeNotApplicable));
+    return;
+  }
   const std::uint64_t uptime = Clock.tickCount64();
   View.setUptimeText(Format(
       "Current uptime: %s",

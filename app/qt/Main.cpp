@@ -78,18 +78,6 @@ class THeaderPanel : public QFrame {
   }
 };
 
-// The clock of a log from elsewhere: today's date is this machine's, but its
-// uptime has no place in that journal.
-class TNoUptimeClock : public platform::SystemClock {
- public:
-  explicit TNoUptimeClock(platform::SystemClock& Real) : FReal(Real) {}
-  std::uint64_t tickCount64() override { return 0; }
-  platform::SystemTime localNow() override { return FReal.localNow(); }
-
- private:
-  platform::SystemClock& FReal;
-};
-
 QWidget* WithMargins(QWidget* Inner, int Margin) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
@@ -100,6 +88,14 @@ QWidget* WithMargins(QWidget* Inner, int Margin) {
 }
 
 }  // namespace
+
+QString MainWindowTitle(const QString& SourceName) {
+  const QString program = QString::fromLatin1(kApplicationTitle);
+  // The window systems' Qt plugins add " — <display name>" to a title that
+  // does not already end with the application's display name; a title that
+  // ends with it is shown as it is, the program named once.
+  return SourceName.isEmpty() ? program : SourceName + QStringLiteral(" \u2014 ") + program;
+}
 
 QPoint SnapToScreenEdges(const QRect& Frame, const QRect& Screen, int Buffer) {
   QPoint at = Frame.topLeft();
@@ -121,10 +117,13 @@ QPoint SnapToScreenEdges(const QRect& Frame, const QRect& Screen, int Buffer) {
 struct Twnd_Main::TOpenLog {
   report::OpenedLog Opened;
   platform::Services Services;
-  std::unique_ptr<platform::SystemClock> NoUptime;
   std::shared_ptr<platform::EventLogService> Progress;
   std::unique_ptr<TOrvex_EventLog> EventLog;
-  platform::SystemClock& Clock() { return NoUptime ? *NoUptime : *Services.clock; }
+  platform::SystemClock& Clock() { return *Services.clock; }
+  // This machine's uptime belongs only to its own journal.
+  JournalMachine Machine() const {
+    return Opened.thisMachine ? JournalMachine::kThisMachine : JournalMachine::kOtherMachine;
+  }
 };
 
 Twnd_Main::Twnd_Main(const platform::Services& Services, const TSnapshotTexts& Snapshot,
@@ -298,12 +297,19 @@ void Twnd_Main::CreateControls() {
   lHistoryNote->setStyleSheet(QStringLiteral("color: #a04000;"));
   lHistoryNote->setContentsMargins(6, 0, 6, 0);
   lHistoryNote->hide();
+  lJournalNote = new QLabel(pStatus);
+  lJournalNote->setObjectName(QStringLiteral("lJournalNote"));
+  lJournalNote->setTextFormat(Qt::PlainText);
+  lJournalNote->setStyleSheet(QStringLiteral("color: #a04000;"));
+  lJournalNote->setContentsMargins(6, 0, 6, 0);
+  lJournalNote->hide();
   pbRead = new QProgressBar(pStatus);
   pbRead->setObjectName(QStringLiteral("pbRead"));
   pbRead->setTextVisible(false);
   pbRead->setFixedWidth(160);
   pbRead->hide();
   status->addWidget(lUptime, 1);
+  status->addWidget(lJournalNote, 0);
   status->addWidget(pbRead, 0);
   status->addWidget(lHistoryNote, 0);
   status->addWidget(lSpenttime, 0);
@@ -400,9 +406,6 @@ std::unique_ptr<Twnd_Main::TOpenLog> Twnd_Main::MakeOpenLog(const JournalSource&
       log->Opened.service,
       [this](std::uint64_t Done, std::uint64_t Total) { ReadProgress(Done, Total); });
   log->Services.eventLog = log->Progress.get();
-  if (!log->Opened.thisMachine) {
-    log->NoUptime = std::make_unique<TNoUptimeClock>(*log->Services.clock);
-  }
   log->EventLog = std::make_unique<TOrvex_EventLog>(nullptr, log->Services);
   log->EventLog->SetSourceName("System");
   log->EventLog->SetExpandMessages(false);
@@ -412,7 +415,19 @@ std::unique_ptr<Twnd_Main::TOpenLog> Twnd_Main::MakeOpenLog(const JournalSource&
 
 void Twnd_Main::RefreshJournal() {
   tallyvane::RefreshJournal(*FEventLog, *FListModel, *FMonthModel, *this, FLog->Clock(), FSettings,
-                            &FUsage);
+                            &FUsage, FLog->Machine());
+  UpdateJournalNote();
+}
+
+void Twnd_Main::UpdateJournalNote() {
+  // A log without a start or shutdown record shows an empty journal: the
+  // status line says why, rather than leaving the lists blank without a word.
+  const QString note = FLog && FListModel->count() == 0
+                           ? Text(report::noJournalRecordsNote(FLog->Opened))
+                           : QString();
+  lJournalNote->setText(note);
+  lJournalNote->setToolTip(note);
+  lJournalNote->setVisible(!note.isEmpty());
 }
 
 void Twnd_Main::UpdateChart() {
@@ -448,6 +463,7 @@ void Twnd_Main::OpenSource(const JournalSource& Source) {
     lSpenttime->setText(spent);
     FUsage = usage;
     UpdateChart();
+    UpdateJournalNote();
     throw;
   }
   FSource = Source;
@@ -459,8 +475,7 @@ void Twnd_Main::OpenSource(const JournalSource& Source) {
 }
 
 void Twnd_Main::UpdateTitle() {
-  const QString title = QString::fromLatin1(kApplicationTitle);
-  setWindowTitle(FSource.ThisComputer() ? title : title + QStringLiteral(" - ") + FSource.Name);
+  setWindowTitle(MainWindowTitle(FSource.ThisComputer() ? QString() : FSource.Name));
 }
 
 QStringList Twnd_Main::RecentSources() const {
@@ -497,6 +512,9 @@ void Twnd_Main::ExportJournal(const QString& FileName) {
   journal.totalSpentTime = lSpenttime->text().toStdString();
   journal.usage = FUsage;
   journal.calendarEnd = Chart->End();
+  if (!lJournalNote->text().isEmpty()) {
+    journal.notes.push_back(lJournalNote->text().toStdString());
+  }
   const QString suffix = QFileInfo(FileName).suffix().toLower();
   std::ofstream out(FileName.toStdString(), std::ios::binary | std::ios::trunc);
   if (!out) {

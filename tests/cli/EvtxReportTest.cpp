@@ -78,7 +78,7 @@ TEST_F(EvtxReport, PrintsTheStartsAndCleanShutdownsOfAnExportedSystemLog) {
             "\n"
             "Month  Spent time  Spent working days\n"
             "\n"
-            "Current uptime: 00.00.00 00:00:00\n"
+            "Current uptime: not applicable (log of another machine)\n"
             "Total spent time: 0h 01m\n");
   EXPECT_EQ(err.str(), "");
 }
