@@ -660,6 +660,21 @@ TEST(JournalBuilder, AnEmptyLogShowsOnlyTheUptime) {
   }
 }
 
+// The log of another machine: the uptime of the machine building the journal
+// is neither counted nor shown, and its clock's tick count is not read.
+TEST(JournalBuilder, AnotherMachinesLogHasNoUptime) {
+  JournalRun run({testing::startRecord({2014, 1, 30, 8, 0, 0}),
+                  testing::shutdownRecord({2014, 1, 30, 9, 0, 0}),
+                  testing::startRecord({2014, 1, 31, 8, 0, 0})});
+  TOrvex_EventLog log(nullptr, run.services);
+  RefreshJournal(log, run.days, run.months, run.view, run.clock, testing::usEnglishSettings(),
+                 nullptr, JournalMachine::kOtherMachine);
+  EXPECT_EQ(run.days.rows.size(), 4u);
+  EXPECT_EQ(run.view.spentTimeText, "Total spent time: 1h 00m");
+  EXPECT_EQ(run.view.uptimeText, "Current uptime: not applicable (log of another machine)");
+  EXPECT_EQ(run.clock.tickReads, 0);
+}
+
 // A day list that fails on its n-th append, as a list control may.
 class FailingListModel : public VectorListModel {
  public:
