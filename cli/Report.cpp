@@ -152,9 +152,10 @@ std::string usageText() {
       "boots, shutdowns, crashes, sleeps and resumes from the systemd journal, else\n"
       "from wtmp, and the running boot from the kernel). With FILE, --journal or\n"
       "--wtmp, that log is read; the total then counts its closed days only and the\n"
-      "uptime line reads 0. FILE may also be a folder of exported logs (as\n"
-      "winevt\\Logs), whose System log is read, or the root of a Windows installation\n"
-      "(as --windows).\n"
+      "uptime line says that this machine's uptime does not apply. FILE may also be\n"
+      "a folder of exported logs (as winevt\\Logs), whose System log is read, or the\n"
+      "root of a Windows installation (as --windows). A log without a start or\n"
+      "shutdown record gives an empty journal and a note on standard error.\n"
       "\n"
       "Options:\n";
   for (const ReportOption& o : reportOptions()) {
@@ -227,8 +228,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     shown = std::make_unique<TerminalProgress>(err, log.description);
     callback = [&shown](const sources::ReadProgress& read) { shown->report(read); };
   }
-  // A Windows installation brings its own registry, zone and facts; a log
-  // from elsewhere has no uptime here.
+  // A Windows installation brings its own registry, zone and facts.
   const std::string description = log.description;
   const sources::JournalSession session(std::move(log), env, std::move(callback));
   platform::SystemClock& clock = session.clock();
@@ -243,7 +243,8 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     VectorListModel days;
     VectorListModel months;
     TextOnlyJournalView view;
-    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage);
+    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage,
+                   session.machine());
     report.calendarEnd = CalendarEnd(report.usage, DecodeDate(Now(clock)));
     if (shown)
       shown->finish();
@@ -251,6 +252,8 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     report.months = std::move(months.rows);
     report.uptime = view.uptimeText;
     report.totalSpentTime = view.spentTimeText;
+    if (report.days.empty())
+      report.notes.push_back(sources::noJournalRecordsNote(session.opened()));
   } catch (const std::exception& e) {
     if (shown)
       shown->finish();
@@ -258,6 +261,9 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << "\n";
     return kExitBuildFailed;
   }
+
+  for (const std::string& note : report.notes)
+    err << "tallyvane-report: " << note << "\n";
 
   switch (request->format) {
     case OutputFormat::kTable:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Unicode.h"
+#include "formats/evtx/EvtxEventMapping.h"
 #include "platform/SystemLogEvents.h"
 #include "present/DateFormat.h"
 #include "present/TextFormat.h"
@@ -16,6 +17,8 @@ namespace {
 
 using platform::kEventIdResumed;
 using platform::kEventIdSleep;
+using platform::kEventIdStandbyEntered;
+using platform::kEventIdStandbyLeft;
 using platform::kEventIdStarted;
 using platform::kEventIdStopped;
 using platform::kEventIdUnexpectedShutdown;
@@ -34,7 +37,55 @@ constexpr const char* kMonthRowFormat = "MMMM yyyy";
 
 enum class Pick { kNone, kStart, kResume, kShutdown, kSleep, kUnexpectedShutdown };
 
-Pick pickOf(const TLogRecord& rec, bool prevWasSleep) {
+// What the previous picked record left the machine in: awake, asleep (a sleep
+// or hibernation, which a time change ends) or in Modern Standby (which its
+// own record of leaving standby ends).
+enum class Asleep { kNo, kSleep, kStandby };
+
+// A record's moment: its local time, which places it on a calendar day and in
+// a month and is what the rows show, and its absolute (UTC) time, by which
+// durations are measured so that a change of the clock for daylight saving
+// neither adds nor loses an hour.
+struct Moment {
+  TDateTime local = 0.0;
+  TDateTime absolute = 0.0;
+};
+
+Moment momentOf(const TLogRecord& rec) {
+  return {rec.DateTime, AbsoluteTime(rec)};
+}
+
+// The record's insertion string `k` (with messages not expanded, the
+// description holds them separated by carriage returns); empty when there is
+// no such string.
+std::string_view insertionString(std::string_view description, std::size_t k) {
+  for (; k > 0; --k) {
+    const std::size_t cr = description.find('\r');
+    if (cr == std::string_view::npos)
+      return {};
+    description.remove_prefix(cr + 1);
+  }
+  return description.substr(0, description.find('\r'));
+}
+
+// A time change written by a machine that woke from hibernation before its
+// clock was corrected: it carries the stopped clock's time, within a minute of
+// the sleep, and moves the clock by less than a minute. The real wake is a
+// later time change. A record whose new and old time (its first two
+// insertion strings) cannot be read is taken as the wake.
+bool isStaleClockTimeChange(const TLogRecord& rec, const Moment& sleep) {
+  // Whole milliseconds, so that exactly a minute after the sleep is a minute.
+  if (std::llround((AbsoluteTime(rec) - sleep.absolute) * 86'400'000.0) >= 60'000)
+    return false;
+  const auto newTime = platform::evtxXmlTimeToUnix(insertionString(rec.Description, 0));
+  const auto oldTime = platform::evtxXmlTimeToUnix(insertionString(rec.Description, 1));
+  if (!newTime || !oldTime)
+    return false;
+  const std::int64_t moved = std::int64_t{*newTime} - std::int64_t{*oldTime};
+  return moved > -60 && moved < 60;
+}
+
+Pick pickOf(const TLogRecord& rec, Asleep asleep, const Moment& sleep) {
   const auto from = [&](std::string_view source) {
     return equalsIgnoreAsciiCase(rec.Source, source);
   };
@@ -42,11 +93,17 @@ Pick pickOf(const TLogRecord& rec, bool prevWasSleep) {
     case kEventIdStarted:
       return from(kSourceEventLog) ? Pick::kStart : Pick::kNone;
     case kEventIdResumed:
-      return prevWasSleep && from(kSourceKernelGeneral) ? Pick::kResume : Pick::kNone;
+      return asleep == Asleep::kSleep && from(kSourceKernelGeneral) &&
+                     !isStaleClockTimeChange(rec, sleep)
+                 ? Pick::kResume
+                 : Pick::kNone;
     case kEventIdStopped:
       return from(kSourceEventLog) ? Pick::kShutdown : Pick::kNone;
     case kEventIdSleep:
+    case kEventIdStandbyEntered:
       return from(kSourceKernelPower) ? Pick::kSleep : Pick::kNone;
+    case kEventIdStandbyLeft:
+      return asleep == Asleep::kStandby && from(kSourceKernelPower) ? Pick::kResume : Pick::kNone;
     case kEventIdUnexpectedShutdown:
       return from(kSourceEventLog) ? Pick::kUnexpectedShutdown : Pick::kNone;
     default:
@@ -147,19 +204,6 @@ class ScreenGuard {
   bool done_ = false;
 };
 
-// A moment of the journal: its local time, which places it on a calendar day
-// and in a month and is what the rows show, and its absolute (UTC) time, by
-// which durations are measured so that a change of the clock for daylight
-// saving neither adds nor loses an hour.
-struct Moment {
-  TDateTime local = 0.0;
-  TDateTime absolute = 0.0;
-};
-
-Moment momentOf(const TLogRecord& rec) {
-  return {rec.DateTime, AbsoluteTime(rec)};
-}
-
 // The absolute time of a local time read from a record's text. The record's
 // own offset from UTC is the first guess; the zone's rules at that guess
 // correct it when the text lies on the other side of a clock change.
@@ -184,7 +228,8 @@ struct JournalState {
   std::int64_t SessionSum = 0;
   std::int64_t MonthMinutes = 0;
   std::int64_t TotalMinutes = 0;
-  bool PrevWasSleep = false;
+  Asleep Sleeping = Asleep::kNo;               // what the previous picked record left
+  Moment SleepTime;                            // the sleep or standby record, if one
   std::vector<DayUsage::Session> DaySessions;  // the current day's sessions
 
   bool dayOpened() const { return DayStart.local > 0; }
@@ -287,12 +332,16 @@ std::int64_t BuildJournalRows(const TEventLog& Records, TDateTime Today, Journal
     if (i + kAhead < count)
       prefetch(&Records.Records(i + kAhead)->EventID);
     const TLogRecord& rec = *Records.Records(i);
-    const Pick pick = pickOf(rec, st.PrevWasSleep);
+    const Pick pick = pickOf(rec, st.Sleeping, st.SleepTime);
     if (pick == Pick::kNone)
       continue;
     if (rec.DateTime > Today && !sameDay(rec.DateTime, Today))
       continue;
-    st.PrevWasSleep = pick == Pick::kSleep;
+    st.Sleeping = Asleep::kNo;
+    if (pick == Pick::kSleep) {
+      st.Sleeping = rec.EventID == kEventIdStandbyEntered ? Asleep::kStandby : Asleep::kSleep;
+      st.SleepTime = momentOf(rec);
+    }
 
     // Each row goes into the list once, whole; closing a day then writes the
     // row before it and puts a separator in between.
@@ -319,7 +368,7 @@ std::int64_t BuildJournalRows(const TEventLog& Records, TDateTime Today, Journal
 
 void RefreshJournal(TOrvex_EventLog& EventLog, JournalListModel& List, JournalListModel& MonthList,
                     JournalView& View, platform::SystemClock& Clock, const FormatSettings& Settings,
-                    std::vector<DayUsage>* Usage) {
+                    std::vector<DayUsage>* Usage, JournalMachine Machine) {
   View.setUptimeText(std::string(kJournalProgressText));
   View.repaintNow();
   View.beginBusy();
@@ -342,9 +391,15 @@ void RefreshJournal(TOrvex_EventLog& EventLog, JournalListModel& List, JournalLi
     View.selectRow(List.count() - 1);
   guard.release();
 
-  TotalMinutes += roundedMinutes(Clock.tickCount64());
+  const bool thisMachine = Machine == JournalMachine::kThisMachine;
+  if (thisMachine)
+    TotalMinutes += roundedMinutes(Clock.tickCount64());
   View.setSpentTimeText(
       Format("Total spent time: %dh %2.2dm", {TotalMinutes / 60, TotalMinutes % 60}, Settings));
+  if (!thisMachine) {
+    View.setUptimeText(std::string(kUptimeNotApplicable));
+    return;
+  }
   const std::uint64_t uptime = Clock.tickCount64();
   View.setUptimeText(Format(
       "Current uptime: %s",

@@ -162,7 +162,16 @@ void writeJson(const JournalReport& report, std::ostream& out) {
   out << ",\n  \"months\": ";
   writeJsonRows(report.months, {"month", "spentTime", "spentWorkingDays"}, out);
   out << ",\n  \"uptime\": " << jsonString(report.uptime)
-      << ",\n  \"totalSpentTime\": " << jsonString(report.totalSpentTime) << "\n}\n";
+      << ",\n  \"totalSpentTime\": " << jsonString(report.totalSpentTime);
+  // Only a journal with something to say gets the field, so that the output
+  // of every other journal stays as it was.
+  if (!report.notes.empty()) {
+    out << ",\n  \"notes\": [";
+    for (std::size_t i = 0; i < report.notes.size(); ++i)
+      out << (i == 0 ? "" : ", ") << jsonString(report.notes[i]);
+    out << "]";
+  }
+  out << "\n}\n";
 }
 
 namespace {
@@ -321,7 +330,10 @@ void writeHtml(const JournalReport& report, const std::string& source, std::ostr
   for (const ReportFact& fact : report.facts)
     out << "<p>" << htmlText(fact.name) << ": " << htmlText(fact.value) << "</p>\n";
   out << "<p class=\"totals\">" << htmlText(report.totalSpentTime) << "<br>"
-      << htmlText(report.uptime) << "</p>\n<div class=\"charts\">\n";
+      << htmlText(report.uptime) << "</p>\n";
+  for (const std::string& note : report.notes)
+    out << "<p class=\"note\" style=\"color: #a04000\">" << htmlText(note) << "</p>\n";
+  out << "<div class=\"charts\">\n";
   if (report.calendarEnd.year != 0) {
     out << "<figure>\n<h2>Hours per day</h2>\n";
     writeHeatMap(report.usage, report.calendarEnd, out);

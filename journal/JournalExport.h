@@ -32,6 +32,9 @@ struct JournalReport {
   // no heat map).
   std::vector<DayUsage> usage;
   CalendarDate calendarEnd;
+  // Sentences about the journal as a whole (a log without a start or shutdown
+  // record); written only where there are some.
+  std::vector<std::string> notes;
 };
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.

@@ -22,6 +22,10 @@ inline constexpr std::uint16_t kEventIdStopped = 6006;             // EventLog
 inline constexpr std::uint16_t kEventIdUnexpectedShutdown = 6008;  // EventLog
 inline constexpr std::uint16_t kEventIdSleep = 42;                 // Kernel-Power
 inline constexpr std::uint16_t kEventIdResumed = 1;                // Kernel-General
+// Modern Standby (S0 low power idle): the machine enters and leaves standby
+// instead of sleeping.
+inline constexpr std::uint16_t kEventIdStandbyEntered = 506;  // Kernel-Power
+inline constexpr std::uint16_t kEventIdStandbyLeft = 507;     // Kernel-Power
 
 // The whole identifiers as ReadEventLogW hands them out on Windows: the
 // EventLog service's messages carry the qualifier 0x8000 in the upper bits

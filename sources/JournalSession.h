@@ -5,6 +5,7 @@
 // progress of its reads.
 #include <memory>
 
+#include "journal/JournalBuilder.h"
 #include "platform/Services.h"
 #include "sources/LogSources.h"
 #include "sources/ReadProgress.h"
@@ -27,17 +28,18 @@ class JournalSession {
   const SourceEnvironment& environment() const { return environment_; }
   // The services the journal is built with; their event log is the source's.
   const platform::Services& services() const { return services_; }
-  // This machine's clock for its own log. A log from elsewhere gets a clock
-  // whose tick count is 0: today's date is still this machine's, but its
-  // uptime has no place in that journal.
-  platform::SystemClock& clock() const;
+  // The clock the journal is built with (today's date is this machine's).
+  platform::SystemClock& clock() const { return *services_.clock; }
+  // Whose journal it is: this machine's uptime belongs only to its own.
+  JournalMachine machine() const {
+    return opened_.thisMachine ? JournalMachine::kThisMachine : JournalMachine::kOtherMachine;
+  }
 
  private:
   OpenedLog opened_;
   SourceEnvironment environment_;
   platform::Services services_;
   std::shared_ptr<platform::EventLogService> progress_;
-  std::unique_ptr<platform::SystemClock> noUptime_;
 };
 
 }  // namespace tallyvane::sources

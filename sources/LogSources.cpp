@@ -225,6 +225,12 @@ OpenedLog openLogFile(const std::filesystem::path& path) {
   return failed(SourceFailure::kUnknownFormat, name + ": not a log file of a known format (" + known + ")");
 }
 
+std::string noJournalRecordsNote(const OpenedLog& log) {
+  if (log.thisMachine)
+    return log.description + " holds no start or shutdown records";
+  return log.description + " holds no start or shutdown records: is it the System log?";
+}
+
 OpenedLog openAnyLog(const std::filesystem::path& path) {
   OpenedLog log = openLogFile(path);
   if (log.service || log.failure == SourceFailure::kNotFound)

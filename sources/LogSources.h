@@ -79,6 +79,10 @@ const std::vector<FileLogFormat>& fileLogFormats();
 // that is the root of a Windows installation is read as one.
 OpenedLog openLogFile(const std::filesystem::path& path);
 
+// The note for a journal without rows: the log holds no start, shutdown,
+// sleep or resume record (another log opened by mistake, or one cut short).
+std::string noJournalRecordsNote(const OpenedLog& log);
+
 // Opens `path` as openLogFile does (.evt and .evtx files, folders of .evtx
 // files, Windows installations), then as a journal directory (a folder) or a
 // wtmp file (any other file). The error of the first attempt is kept when none

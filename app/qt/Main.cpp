@@ -89,6 +89,14 @@ QWidget* WithMargins(QWidget* Inner, int Margin) {
 
 }  // namespace
 
+QString MainWindowTitle(const QString& SourceName) {
+  const QString program = QString::fromLatin1(kApplicationTitle);
+  // The window systems' Qt plugins add " — <display name>" to a title that
+  // does not already end with the application's display name; a title that
+  // ends with it is shown as it is, the program named once.
+  return SourceName.isEmpty() ? program : SourceName + QStringLiteral(" \u2014 ") + program;
+}
+
 QPoint SnapToScreenEdges(const QRect& Frame, const QRect& Screen, int Buffer) {
   QPoint at = Frame.topLeft();
   if (std::abs(Frame.left() - Screen.left()) <= Buffer) {
@@ -110,6 +118,7 @@ struct Twnd_Main::TOpenLog {
   std::unique_ptr<sources::JournalSession> Session;
   std::unique_ptr<TOrvex_EventLog> EventLog;
   platform::SystemClock& Clock() { return Session->clock(); }
+  JournalMachine Machine() const { return Session->machine(); }
 };
 
 Twnd_Main::Twnd_Main(const platform::Services& Services, const TSnapshotTexts& Snapshot,
@@ -283,12 +292,19 @@ void Twnd_Main::CreateControls() {
   lHistoryNote->setStyleSheet(QStringLiteral("color: #a04000;"));
   lHistoryNote->setContentsMargins(6, 0, 6, 0);
   lHistoryNote->hide();
+  lJournalNote = new QLabel(pStatus);
+  lJournalNote->setObjectName(QStringLiteral("lJournalNote"));
+  lJournalNote->setTextFormat(Qt::PlainText);
+  lJournalNote->setStyleSheet(QStringLiteral("color: #a04000;"));
+  lJournalNote->setContentsMargins(6, 0, 6, 0);
+  lJournalNote->hide();
   pbRead = new QProgressBar(pStatus);
   pbRead->setObjectName(QStringLiteral("pbRead"));
   pbRead->setTextVisible(false);
   pbRead->setFixedWidth(160);
   pbRead->hide();
   status->addWidget(lUptime, 1);
+  status->addWidget(lJournalNote, 0);
   status->addWidget(pbRead, 0);
   status->addWidget(lHistoryNote, 0);
   status->addWidget(lSpenttime, 0);
@@ -389,7 +405,19 @@ std::unique_ptr<Twnd_Main::TOpenLog> Twnd_Main::MakeOpenLog(const JournalSource&
 
 void Twnd_Main::RefreshJournal() {
   tallyvane::RefreshJournal(*FEventLog, *FListModel, *FMonthModel, *this, FLog->Clock(), FSettings,
-                            &FUsage);
+                            &FUsage, FLog->Machine());
+  UpdateJournalNote();
+}
+
+void Twnd_Main::UpdateJournalNote() {
+  // A log without a start or shutdown record shows an empty journal: the
+  // status line says why, rather than leaving the lists blank without a word.
+  const QString note = FLog && FListModel->count() == 0
+                           ? Text(sources::noJournalRecordsNote(FLog->Session->opened()))
+                           : QString();
+  lJournalNote->setText(note);
+  lJournalNote->setToolTip(note);
+  lJournalNote->setVisible(!note.isEmpty());
 }
 
 void Twnd_Main::UpdateChart() {
@@ -425,6 +453,7 @@ void Twnd_Main::OpenSource(const JournalSource& Source) {
     lSpenttime->setText(spent);
     FUsage = usage;
     UpdateChart();
+    UpdateJournalNote();
     throw;
   }
   FSource = Source;
@@ -436,8 +465,7 @@ void Twnd_Main::OpenSource(const JournalSource& Source) {
 }
 
 void Twnd_Main::UpdateTitle() {
-  const QString title = QString::fromLatin1(kApplicationTitle);
-  setWindowTitle(FSource.ThisComputer() ? title : title + QStringLiteral(" - ") + FSource.Name);
+  setWindowTitle(MainWindowTitle(FSource.ThisComputer() ? QString() : FSource.Name));
 }
 
 QStringList Twnd_Main::RecentSources() const {
@@ -474,6 +502,9 @@ void Twnd_Main::ExportJournal(const QString& FileName) {
   journal.totalSpentTime = lSpenttime->text().toStdString();
   journal.usage = FUsage;
   journal.calendarEnd = Chart->End();
+  if (!lJournalNote->text().isEmpty()) {
+    journal.notes.push_back(lJournalNote->text().toStdString());
+  }
   const QString suffix = QFileInfo(FileName).suffix().toLower();
   std::ofstream out(FileName.toStdString(), std::ios::binary | std::ios::trunc);
   if (!out) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/qt/JournalSource.h"
 #include "app/common/SnapshotTexts.h"
+#include "app/qt/JournalSource.h"
 #include "components/TComponent.h"
 #include "journal/JournalBuilder.h"
 #include "journal/JournalListModel.h"
@@ -40,6 +40,11 @@ class TOrvex_EventLog;
 // available area is `Screen`: an edge within `Buffer` pixels of the screen's
 // edge snaps onto it.
 QPoint SnapToScreenEdges(const QRect& Frame, const QRect& Screen, int Buffer = 10);
+
+// The main window's title: the program's name, after the log's name when the
+// journal is not this computer's. It ends with the application's display
+// name, so the window system does not add the name a second time.
+QString MainWindowTitle(const QString& SourceName);
 
 class Twnd_Main : public QMainWindow, private JournalView {
   Q_OBJECT
@@ -79,6 +84,9 @@ class Twnd_Main : public QMainWindow, private JournalView {
   QLabel* lSpenttime = nullptr;
   // Says why this computer's history may be incomplete; hidden when it is not.
   QLabel* lHistoryNote = nullptr;
+  // Says that the log read holds no start or shutdown record; hidden when the
+  // journal has rows.
+  QLabel* lJournalNote = nullptr;
   // Shown in the status line when a read takes longer than kProgressDelayMs.
   QProgressBar* pbRead = nullptr;
   static constexpr int kProgressDelayMs = 300;
@@ -141,6 +149,7 @@ class Twnd_Main : public QMainWindow, private JournalView {
   void FormCreate();
   void UpdateTitle();
   void UpdateHistoryNote();
+  void UpdateJournalNote();
   void RestoreSettings();
   void SaveSettings();
   void RememberRecent(const QString& Path);

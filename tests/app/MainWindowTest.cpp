@@ -38,6 +38,8 @@
 #include "eventlog/Qzi_EventLog.h"
 #include "formats/evt/EvtFileWriter.h"
 #include "journal/JournalBuilder.h"
+#include "formats/evt/EvtFileWriter.h"
+#include "support/SampleRecords.h"
 
 namespace tallyvane {
 namespace {
@@ -48,6 +50,11 @@ QString Plain(QString caption) {
 
 std::string Utf8(const QString& s) {
   return s.toUtf8().toStdString();
+}
+
+// The title of the window showing the log `name`.
+QString TitleOf(const char* name) {
+  return QString::fromUtf8(name) + QString::fromUtf8(" \u2014 Tallyvane Journal");
 }
 
 // Records the errors the application shows, instead of opening a modal box.
@@ -296,6 +303,9 @@ TEST_F(MainWindowTest, EmptyLogLeavesNoSelectionAndShowsTheUptime) {
   EXPECT_FALSE(w.List->selectionModel()->hasSelection());
   EXPECT_EQ(w.lSpenttime->text(), "Total spent time: 3h 30m");
   EXPECT_TRUE(w.lUptime->text().startsWith("Current uptime: "));
+  // The status line says why the journal is empty.
+  EXPECT_TRUE(w.lJournalNote->isVisibleTo(&w));
+  EXPECT_EQ(w.lJournalNote->text(), "this machine's System log holds no start or shutdown records");
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {
@@ -428,12 +438,14 @@ TEST_F(OpenLogTest, ArgumentActionAndDropGiveTheSameJournalAndNameTheSource) {
   Twnd_Main byArgument(machine.services, testing::KnownSnapshot(), settings, nullptr,
                        LogSourceAt(evt));
   ASSERT_TRUE(errors.texts.isEmpty()) << Utf8(errors.texts.join("; "));
-  EXPECT_EQ(byArgument.windowTitle(), "Tallyvane Journal - machine.evt");
+  EXPECT_EQ(byArgument.windowTitle(), TitleOf("machine.evt"));
   const auto days = byArgument.ListModel()->Rows();
   ASSERT_GT(days.size(), 5u);
   auto byAction = MakeWindow();
-  // A log from elsewhere has no uptime of this machine.
-  EXPECT_NE(byArgument.lUptime->text(), byAction->lUptime->text());
+  // A log from elsewhere has no uptime of this machine: it is not shown, and
+  // the total counts the log's closed days alone.
+  EXPECT_EQ(Utf8(byArgument.lUptime->text()), kUptimeNotApplicable);
+  EXPECT_TRUE(byAction->lUptime->text().startsWith("Current uptime: 00.00.00 "));
   const auto own = byAction->ListModel()->Rows();
   int asked = 0;
   byAction->OpenLogDialog = [&] {
@@ -443,7 +455,7 @@ TEST_F(OpenLogTest, ArgumentActionAndDropGiveTheSameJournalAndNameTheSource) {
   byAction->OpenLog1->trigger();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(byAction->ListModel()->Rows(), days);
-  EXPECT_EQ(byAction->windowTitle(), "Tallyvane Journal - machine.evt");
+  EXPECT_EQ(byAction->windowTitle(), TitleOf("machine.evt"));
 
   // F5 reads the file again; This computer returns to the machine's own log.
   byAction->Refresh1->trigger();
@@ -463,6 +475,56 @@ TEST_F(OpenLogTest, ArgumentActionAndDropGiveTheSameJournalAndNameTheSource) {
   ASSERT_EQ(another->Recent1->actions().size(), 1);
   another->Recent1->actions().first()->trigger();
   EXPECT_EQ(another->ListModel()->Rows(), days);
+}
+
+// The window systems' Qt plugins add " — " and the application's display name
+// to a window title that does not already end with it. The title names the
+// program once, as the window system shows it too.
+TEST_F(OpenLogTest, TheTitleNamesTheProgramOnce) {
+  const QString program = QGuiApplication::applicationDisplayName();
+  ASSERT_EQ(program, "Tallyvane Journal");
+  const auto shown = [&](const QString& title) {
+    return title.endsWith(program) ? title : title + QString::fromUtf8(" \u2014 ") + program;
+  };
+  auto w = MakeWindow();
+  EXPECT_EQ(shown(w->windowTitle()), "Tallyvane Journal");
+  w->OpenSource(LogSourceAt(evt));
+  EXPECT_EQ(shown(w->windowTitle()), TitleOf("machine.evt"));
+  EXPECT_EQ(shown(w->windowTitle()).count(program), 1);
+  EXPECT_EQ(MainWindowTitle(QString()), "Tallyvane Journal");
+}
+
+// A log without a start or shutdown record shows an empty journal, and the
+// status line says why; the export carries the note.
+TEST_F(OpenLogTest, ALogWithoutStartOrShutdownRecordsIsNoted) {
+  ErrorRecorder errors;
+  const QString other = dir.filePath(QStringLiteral("Application.evt"));
+  const auto bytes = platform::writeEvtFile({testing::sampleRecord(
+      "Service Control Manager", 7036, testing::UnixTime(2026, 3, 2, 8, 0, 0))});
+  std::ofstream(other.toStdString(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  auto w = MakeWindow();
+  EXPECT_FALSE(w->lJournalNote->isVisibleTo(w.get()));
+  w->OpenSource(LogSourceAt(other));
+  EXPECT_TRUE(errors.texts.isEmpty()) << Utf8(errors.texts.join("; "));
+  EXPECT_EQ(w->ListModel()->rowCount(), 0);
+  const QString note = QDir::toNativeSeparators(other) +
+                       " holds no start or shutdown records: is it the System log?";
+  EXPECT_TRUE(w->lJournalNote->isVisibleTo(w.get()));
+  EXPECT_EQ(w->lJournalNote->text(), note);
+
+  const QString json = dir.filePath(QStringLiteral("journal.json"));
+  w->ExportJournal(json);
+  QFile file(json);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object().value("notes").toArray(),
+            QJsonArray{note});
+
+  // A log with rows has nothing to say.
+  w->OpenSource(LogSourceAt(evt));
+  EXPECT_FALSE(w->lJournalNote->isVisibleTo(w.get()));
+  EXPECT_EQ(w->lJournalNote->text(), "");
 }
 
 TEST_F(OpenLogTest, AWindowsInstallationIsOpenedFromItsDriveRoot) {
@@ -485,7 +547,7 @@ TEST_F(OpenLogTest, AWindowsInstallationIsOpenedFromItsDriveRoot) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(errors.texts.isEmpty()) << Utf8(errors.texts.join("; "));
   EXPECT_EQ(w->ListModel()->Rows(), direct);
-  EXPECT_EQ(w->windowTitle(), "Tallyvane Journal - xpdrive");
+  EXPECT_EQ(w->windowTitle(), TitleOf("xpdrive"));
 
   // A folder that is no installation is refused and the journal stays.
   w->OpenInstallationDialog = [&] { return dir.path(); };
@@ -493,7 +555,7 @@ TEST_F(OpenLogTest, AWindowsInstallationIsOpenedFromItsDriveRoot) {
   ASSERT_EQ(errors.texts.size(), 1);
   EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("not the root of a Windows installation")))
       << Utf8(errors.texts[0]);
-  EXPECT_EQ(w->windowTitle(), "Tallyvane Journal - xpdrive");
+  EXPECT_EQ(w->windowTitle(), TitleOf("xpdrive"));
   EXPECT_EQ(w->ListModel()->Rows(), direct);
 }
 
@@ -526,7 +588,7 @@ TEST_F(OpenLogTest, ALogThatCannotBeOpenedLeavesThePreviousJournal) {
     EXPECT_EQ(w->ListModel()->Rows(), days);
     EXPECT_EQ(w->MonthListModel()->Rows(), months);
     EXPECT_EQ(w->lSpenttime->text(), spent);
-    EXPECT_EQ(w->windowTitle(), "Tallyvane Journal - machine.evt");
+    EXPECT_EQ(w->windowTitle(), TitleOf("machine.evt"));
   }
   // A cancelled dialog changes nothing.
   errors.texts.clear();

@@ -9,6 +9,7 @@
 
 #include "cli/Report.h"
 #include "formats/evtx/EvtxEventLogService.h"
+#include "support/EvtxFileBuilder.h"
 #include "support/JournalDoubles.h"
 #include "support/LocaleSettings.h"
 
@@ -77,7 +78,7 @@ TEST_F(EvtxReport, PrintsTheStartsAndCleanShutdownsOfAnExportedSystemLog) {
             "\n"
             "Month  Spent time  Spent working days\n"
             "\n"
-            "Current uptime: 00.00.00 00:00:00\n"
+            "Current uptime: not applicable (log of another machine)\n"
             "Total spent time: 0h 01m\n");
   EXPECT_EQ(err.str(), "");
 }
@@ -117,6 +118,101 @@ TEST_F(EvtxReport, DamagedFilesGiveAMessageAndTheRecordsThatCouldBeRead) {
       << err.str();
   EXPECT_NE(err.str().find(" records could be read"), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("Total spent time"), std::string::npos);
+}
+
+// One event of a built System log; `data` become its <Data> elements.
+testing::EvtxEventSpec systemEvent(std::uint64_t id, const std::string& provider,
+                                   std::uint32_t eventId, const std::string& time,
+                                   const std::vector<std::string>& data = {}) {
+  const std::optional<std::uint32_t> qualifiers =
+      provider == "EventLog" ? std::optional<std::uint32_t>(32768) : std::nullopt;
+  return {id, 0, testing::evtxSystemEvent(provider, eventId, qualifiers, 4, time, id, data)};
+}
+
+// A time change as Windows writes it: NewTime and OldTime as FILETIME values
+// (milliseconds since 1970 here), then the reason.
+testing::EvtxEventSpec timeChange(std::uint64_t id, const std::string& time,
+                                  std::uint64_t newUnixMs, std::uint64_t oldUnixMs) {
+  testing::EvtxEventSpec e =
+      systemEvent(id, "Microsoft-Windows-Kernel-General", 1, time, {"", "", "2"});
+  const auto fileTime = [](std::uint64_t unixMs) {
+    const std::uint64_t value = (unixMs + 11'644'473'600'000ULL) * 10'000;
+    testing::EvtxValue v{0x11, {}};
+    for (int i = 0; i < 8; ++i)
+      v.bytes.push_back(static_cast<std::byte>((value >> (8 * i)) & 0xFF));
+    return v;
+  };
+  auto& data = e.event.children[1].children;
+  const char* names[] = {"NewTime", "OldTime", "Reason"};
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i].attributes = {{"Name", names[i]}};
+  data[0].text.reset();
+  data[0].value = fileTime(newUnixMs);
+  data[1].text.reset();
+  data[1].value = fileTime(oldUnixMs);
+  return e;
+}
+
+std::uint64_t unixMs(int y, int mo, int d, int h, int mi, int s, int ms) {
+  return std::uint64_t{testing::unixTime(y, mo, d, h, mi, s)} * 1000 + static_cast<unsigned>(ms);
+}
+
+// .evtx files of today's machines: one that hibernates at night with fast
+// startup (its clock stopped until corrected after the wake), and a laptop with
+// Modern Standby. Each day's span ends when the machine went to sleep.
+TEST_F(EvtxReport, DaysEndAtTheNightsSleepOnMachinesThatHibernateOrStandBy) {
+  const std::string kernelPower = "Microsoft-Windows-Kernel-Power";
+  struct Case {
+    const char* what;
+    std::vector<testing::EvtxEventSpec> events;
+    std::vector<std::string> days;
+  };
+  const std::vector<Case> cases = {
+      {"fast startup",
+       {systemEvent(1, "EventLog", 6009, "2021-01-04T08:00:00.0Z", {"10.00.", "19045"}),
+        systemEvent(2, kernelPower, 42, "2021-01-04T16:28:17.2Z", {"6", "6", "7", "0", "3"}),
+        timeChange(3, "2021-01-04T16:28:19.5Z", unixMs(2021, 1, 4, 16, 28, 19, 500),
+                   unixMs(2021, 1, 4, 16, 28, 18, 500)),
+        systemEvent(4, kernelPower, 107, "2021-01-04T16:28:20.8Z", {"6"}),
+        timeChange(5, "2021-01-05T01:08:41.5Z", unixMs(2021, 1, 5, 1, 8, 41, 500),
+                   unixMs(2021, 1, 4, 16, 28, 20, 800)),
+        systemEvent(6, "Microsoft-Windows-Kernel-Boot", 27, "2021-01-05T01:08:42.5Z", {"1"}),
+        systemEvent(7, kernelPower, 42, "2021-01-05T17:00:00.0Z", {"6", "6", "7", "0", "3"})},
+       {"day,\"Monday, 1/4/2021 8:00:00 AM\",The operating system started,,-3",
+        "day,\"Monday, 1/4/2021 4:28:17 PM\",The system entered sleep,8h 28m,0", "day,,,,-2",
+        "day,\"Tuesday, 1/5/2021 1:08:41 AM\",The system has resumed from sleep,,-3",
+        "day,\"Tuesday, 1/5/2021 5:00:00 PM\",The system entered sleep,,0"}},
+      {"Modern Standby",
+       {systemEvent(1, "EventLog", 6009, "2021-01-11T08:00:00.0Z", {"10.00.", "22631"}),
+        systemEvent(2, kernelPower, 506, "2021-01-11T18:00:00.0Z", {"7"}),
+        systemEvent(3, kernelPower, 507, "2021-01-12T08:30:00.0Z", {"31"}),
+        systemEvent(4, kernelPower, 506, "2021-01-12T17:00:00.0Z", {"7"}),
+        systemEvent(5, kernelPower, 507, "2021-01-13T09:00:00.0Z", {"31"}),
+        systemEvent(6, "EventLog", 6006, "2021-01-13T18:00:00.0Z")},
+       {"day,\"Monday, 1/11/2021 8:00:00 AM\",The operating system started,,-3",
+        "day,\"Monday, 1/11/2021 6:00:00 PM\",The system entered sleep,10h 00m,0", "day,,,,-2",
+        "day,\"Tuesday, 1/12/2021 8:30:00 AM\",The system has resumed from sleep,,-3",
+        "day,\"Tuesday, 1/12/2021 5:00:00 PM\",The system entered sleep,8h 30m,0", "day,,,,-2",
+        "day,\"Wednesday, 1/13/2021 9:00:00 AM\",The system has resumed from sleep,,-3",
+        "day,\"Wednesday, 1/13/2021 6:00:00 PM\",The operating system was shut down,,0"}},
+  };
+  for (const Case& c : cases) {
+    testing::EvtxFileBuilder builder;
+    builder.useTemplates();
+    for (const auto& e : c.events)
+      builder.add(e);
+    const auto bytes = builder.build();
+    const fs::path file = write(
+        "System.evtx", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(run({"--csv", file.string()}), 0) << c.what << ": " << err.str();
+    std::vector<std::string> days;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("day,", 0) == 0)
+        days.push_back(line);
+    }
+    EXPECT_EQ(days, c.days) << c.what;
+  }
 }
 
 TEST_F(EvtxReport, FilesAndFoldersWithoutAReadableLogGiveTheirExitCodes) {

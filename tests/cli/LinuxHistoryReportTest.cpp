@@ -102,7 +102,9 @@ TEST(LinuxHistoryReport, JournalDirectoryGivesItsJournal) {
   const std::string table = r.out.str();
   EXPECT_NE(table.find("Tuesday, 1/30/2024 5:00:35 PM"), std::string::npos) << table;
   EXPECT_NE(table.find("9h 00m"), std::string::npos) << table;
-  EXPECT_NE(table.find("Current uptime: 00.00.00 00:00:00"), std::string::npos) << table;
+  EXPECT_NE(table.find("Current uptime: not applicable (log of another machine)"),
+            std::string::npos)
+      << table;
 }
 
 // With no journal and an empty wtmp (as on a build machine), the journal still

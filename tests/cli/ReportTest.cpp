@@ -162,11 +162,12 @@ TEST(ReportProgram, CsvOfAnEvtFileGivesExactlyTheBuilderRows) {
   services.eventLog = &service;
   services.timeZone = &utc;
   testing::FixedClock clock;
-  clock.ticks = 0;  // a log file brings no uptime
   TOrvex_EventLog log(nullptr, services);
   VectorListModel days, months;
   TextOnlyJournalView view;
-  RefreshJournal(log, days, months, view, clock, UserFormatSettings());
+  // A log file brings no uptime of the machine running the tool.
+  RefreshJournal(log, days, months, view, clock, UserFormatSettings(), nullptr,
+                 JournalMachine::kOtherMachine);
   ASSERT_EQ(days.rows.size(), 15u);
   ASSERT_EQ(months.rows.size(), 1u);
 
@@ -194,7 +195,7 @@ TEST(ReportProgram, CsvOfAnEvtFileGivesExactlyTheBuilderRows) {
     got.push_back(joined);
   }
   EXPECT_EQ(got, expected);
-  EXPECT_EQ(view.uptimeText, "Current uptime: 00.00.00 00:00:00");
+  EXPECT_EQ(view.uptimeText, "Current uptime: not applicable (log of another machine)");
 #if !defined(_WIN32)
   // The C locale's pictures; on Windows both sides use the user's settings.
   EXPECT_EQ(days.rows[6].Caption, "Thursday, 01/30/14 22:57:21");
@@ -244,7 +245,7 @@ TEST(ReportProgram, CsvCountsACrashedDayUpToTheCrash) {
                      "day||||-2",
                      "day|" + when(4, 2, 9) + "|The operating system started||-3",
                      "month|January 2014|9h 00m|1" + user.DecimalSeparator + "13|0",
-                     "status|Current uptime: 00.00.00 00:00:00|||",
+                     "status|Current uptime: not applicable (log of another machine)|||",
                      "status|Total spent time: 13h 00m|||",
                  }));
   return;
@@ -259,7 +260,7 @@ TEST(ReportProgram, CsvCountsACrashedDayUpToTheCrash) {
                      "day||||-2",
                      "day|Tuesday, 02/04/14 09:00:00|The operating system started||-3",
                      "month|January 2014|9h 00m|1.13|0",
-                     "status|Current uptime: 00.00.00 00:00:00|||",
+                     "status|Current uptime: not applicable (log of another machine)|||",
                      "status|Total spent time: 13h 00m|||",
                  }));
 }
@@ -409,7 +410,87 @@ TEST(Report, RecognisesAnEvtFileByItsContent) {
   EXPECT_EQ(r.run({"--csv", file.string()}), 0) << r.err.str();
   EXPECT_NE(r.out.str().find("month,January 2014,"), std::string::npos);
   // A log file brings no uptime of the machine running the tool.
-  EXPECT_NE(r.out.str().find("status,Current uptime: 00.00.00 00:00:00"), std::string::npos);
+  EXPECT_NE(r.out.str().find("status,Current uptime: not applicable (log of another machine)"),
+            std::string::npos);
+}
+
+// The journal of a log from elsewhere neither shows nor counts the uptime of
+// the machine running the tool, in any output.
+TEST(Report, ALogOfAnotherMachineHasNoUptime) {
+  ScratchDir dir;
+  const auto file = dir.write("other.evt", platform::writeEvtFile(sampleLog()));
+  const std::string notApplicable(kUptimeNotApplicable);
+  // The closed days: 9h 00m, 13h 57m (up to the crash), 9h 30m and 1h 00m.
+  const std::string total = "Total spent time: 33h 27m";
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{file.string()}, {"\n" + notApplicable + "\n" + total + "\n"}},
+      {{"--csv", file.string()}, {"\nstatus," + notApplicable + ",,,\nstatus," + total + ",,,\n"}},
+      {{"--json", file.string()},
+       {"\n  \"uptime\": \"" + notApplicable + "\",\n  \"totalSpentTime\": \"" + total +
+        "\"\n}\n"}},
+      {{"--html", file.string()}, {total + "<br>" + notApplicable + "</p>"}},
+  };
+  for (const auto& [args, parts] : cases) {
+    ReportRun r;
+    ASSERT_EQ(r.run(args), 0) << r.err.str();
+    for (const std::string& part : parts)
+      EXPECT_NE(r.out.str().find(part), std::string::npos) << args[0] << "\n" << r.out.str();
+    EXPECT_EQ(r.out.str().find("00.00.00"), std::string::npos) << args[0];
+    EXPECT_EQ(r.err.str(), "");
+  }
+  // This machine's journal keeps its uptime, and counts it.
+  ReportRun own;
+  ASSERT_EQ(own.run({}), 0);
+  EXPECT_NE(own.out.str().find("\nCurrent uptime: 00.00.00 01:00:00\nTotal spent time: 34h 27m\n"),
+            std::string::npos)
+      << own.out.str();
+}
+
+// A log without a start, shutdown, sleep or resume record (another log opened
+// by mistake, or one cut to its last hour) still prints its empty journal, and
+// says why it is empty.
+TEST(Report, ALogWithoutStartOrShutdownRecordsSaysSo) {
+  ScratchDir dir;
+  const std::vector<EventLogRecordFields> other = {
+      testing::journalRecord({2014, 1, 30, 8, 0, 0}, 7036, "Service Control Manager"),
+      testing::journalRecord({2014, 1, 30, 9, 0, 0}, 0x8000177D, "EventLog"),  // 6013
+  };
+  const auto file = dir.write("Application.evt", platform::writeEvtFile(other));
+  const std::string note =
+      file.string() + " holds no start or shutdown records: is it the System log?";
+
+  ReportRun r;
+  ASSERT_EQ(r.run({file.string()}), 0);
+  EXPECT_EQ(r.err.str(), "tallyvane-report: " + note + "\n");
+  EXPECT_NE(r.out.str().find("Total spent time: 0h 00m"), std::string::npos) << r.out.str();
+
+  ASSERT_EQ(r.run({"--json", file.string()}), 0);
+  EXPECT_EQ(r.out.str(),
+            "{\n"
+            "  \"days\": [],\n"
+            "  \"months\": [],\n"
+            "  \"uptime\": \"" +
+                std::string(kUptimeNotApplicable) +
+                "\",\n"
+                "  \"totalSpentTime\": \"Total spent time: 0h 00m\",\n"
+                "  \"notes\": [" +
+                report::jsonString(note) +
+                "]\n"
+                "}\n");
+  ASSERT_EQ(r.run({"--html", file.string()}), 0);
+  EXPECT_NE(r.out.str().find(">" + note + "</p>"), std::string::npos);
+
+  // This machine's own log: no question whether it is the System log.
+  ReportRun own;
+  own.service.addLog("System", other);
+  ASSERT_EQ(own.run({"--csv"}), 0);
+  EXPECT_EQ(own.err.str(),
+            "tallyvane-report: this machine's System log holds no start or shutdown records\n");
+  // CSV and the table keep their shape; the note goes to standard error.
+  EXPECT_EQ(own.out.str(),
+            "list,caption,subitem1,subitem2,marker\n"
+            "status,Current uptime: 00.00.00 01:00:00,,,\n"
+            "status,Total spent time: 1h 00m,,,\n");
 }
 
 TEST(Report, ExplainsItselfWithHelp) {

@@ -181,6 +181,126 @@ TEST(JournalBuilder, PicksStartsStopsSleepsAndResumesOnlyAfterASleep) {
     expectJournal(c);
 }
 
+// A time change as Kernel-General writes it: the new time, the old time and
+// the reason as its insertion strings.
+EventLogRecordFields timeChange(testing::When at, std::string newTime, std::string oldTime) {
+  return testing::journalRecord(at, 1, "Microsoft-Windows-Kernel-General",
+                                {std::move(newTime), std::move(oldTime), "2"});
+}
+
+// A machine with fast startup hibernates at night; when it wakes, its clock
+// still shows the time it stopped at until it is corrected. The first time
+// change after the sleep, written with the stopped clock, is not the wake.
+TEST(JournalBuilder, AWakeFromHibernationIsTheTimeChangeThatCorrectsTheStoppedClock) {
+  using namespace testing;
+  const auto night = [](std::vector<EventLogRecordFields> wake) {
+    std::vector<EventLogRecordFields> records = {
+        startRecord({2014, 1, 4, 8, 0, 0}),
+        journalRecord({2014, 1, 4, 16, 28, 17}, 42, "Microsoft-Windows-Kernel-Power",
+                      {"6", "6", "7", "0", "3"}),
+    };
+    records.insert(records.end(), wake.begin(), wake.end());
+    records.push_back(shutdownRecord({2014, 1, 5, 2, 0, 0}));
+    return records;
+  };
+  const std::string sleep = std::string("0 ") + kSleep + "|";
+  const std::string resumed = std::string("0 ") + kResumed + "|";
+  const std::string slept = std::string("0 ") + kSleep + "|8h 28m";
+  const std::string nextDay = std::string("-3 ") + kResumed + "|";
+  const std::string shutDown = std::string("0 ") + kShutDown + "|";
+  const JournalCase cases[] = {
+      {"the records of a real night: the day ends at the sleep, the next starts at the wake",
+       night({
+           timeChange({2014, 1, 4, 16, 28, 19}, "2014-01-04T16:28:19.500000000Z",
+                      "2014-01-04T16:28:18.500000000Z"),
+           journalRecord({2014, 1, 4, 16, 28, 20}, 107, "Microsoft-Windows-Kernel-Power", {"6"}),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41.500000000Z",
+                      "2014-01-04T16:28:20.800000000Z"),
+           journalRecord({2014, 1, 5, 1, 8, 42}, 27, "Microsoft-Windows-Kernel-Boot", {"1"}),
+       }),
+       {"-3 The operating system started|", slept, "-2 |", nextDay, shutDown},
+       {}},
+      {"a second stale time change is passed over too",
+       night({
+           timeChange({2014, 1, 4, 16, 28, 19}, "2014-01-04T16:28:19Z", "2014-01-04T16:28:18Z"),
+           timeChange({2014, 1, 4, 16, 28, 50}, "2014-01-04T16:28:50Z", "2014-01-04T16:28:45Z"),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41Z", "2014-01-04T16:28:51Z"),
+       }),
+       {"-3 The operating system started|", slept, "-2 |", nextDay, shutDown},
+       {}},
+      // Each of the three conditions alone keeps the first time change the wake.
+      {"a time change more than a minute after the sleep is the wake, however little it moves",
+       night({
+           timeChange({2014, 1, 4, 16, 29, 17}, "2014-01-04T16:29:17Z", "2014-01-04T16:29:16Z"),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41Z", "2014-01-04T18:00:00Z"),
+       }),
+       {"-3 The operating system started|", sleep, resumed, shutDown},
+       {}},
+      {"a time change within a minute of the sleep that moves the clock a minute is the wake",
+       night({
+           timeChange({2014, 1, 4, 16, 28, 19}, "2014-01-04T16:28:19Z", "2014-01-04T16:27:19Z"),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41Z", "2014-01-04T18:00:00Z"),
+       }),
+       {"-3 The operating system started|", sleep, resumed, shutDown},
+       {}},
+      {"a time change without its times is the wake",
+       night({
+           journalRecord({2014, 1, 4, 16, 28, 19}, 1, "Microsoft-Windows-Kernel-General"),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41Z", "2014-01-04T18:00:00Z"),
+       }),
+       {"-3 The operating system started|", sleep, resumed, shutDown},
+       {}},
+      {"a time change whose times are no times is the wake",
+       night({
+           timeChange({2014, 1, 4, 16, 28, 19}, "yesterday", "2014-01-04T16:28:19Z"),
+           timeChange({2014, 1, 5, 1, 8, 41}, "2014-01-05T01:08:41Z", "2014-01-04T18:00:00Z"),
+       }),
+       {"-3 The operating system started|", sleep, resumed, shutDown},
+       {}},
+  };
+  for (const JournalCase& c : cases)
+    expectJournal(c);
+}
+
+// Laptops with Modern Standby enter and leave standby instead of sleeping:
+// each day ends when the machine goes into standby at night.
+TEST(JournalBuilder, ModernStandbyEndsTheDayAsASleepDoes) {
+  using namespace testing;
+  const auto standby = [](When at) {
+    return journalRecord(at, 506, "Microsoft-Windows-Kernel-Power", {"7"});
+  };
+  const auto leftStandby = [](When at) {
+    return journalRecord(at, 507, "Microsoft-Windows-Kernel-Power", {"31"});
+  };
+  const std::string sleep = std::string("0 ") + kSleep + "|";
+  const std::string resumed = std::string("0 ") + kResumed + "|";
+  const JournalCase cases[] = {
+      {"two nights and a lunch break in standby",
+       {startRecord({2014, 1, 27, 8, 0, 0}), standby({2014, 1, 27, 12, 0, 0}),
+        leftStandby({2014, 1, 27, 13, 0, 0}), standby({2014, 1, 27, 18, 0, 0}),
+        leftStandby({2014, 1, 28, 8, 30, 0}), standby({2014, 1, 28, 17, 0, 0}),
+        leftStandby({2014, 1, 29, 9, 0, 0}), shutdownRecord({2014, 1, 29, 18, 0, 0})},
+       {"-3 The operating system started|", sleep, resumed, sleep + "10h 00m (9h 00m)", "-2 |",
+        std::string("-3 ") + kResumed + "|", sleep + "8h 30m", "-2 |",
+        std::string("-3 ") + kResumed + "|", std::string("0 ") + kShutDown + "|"},
+       {}},
+      {"leaving standby without entering it is passed over",
+       {startRecord({2014, 1, 27, 8, 0, 0}), leftStandby({2014, 1, 27, 9, 0, 0}),
+        shutdownRecord({2014, 1, 27, 10, 0, 0})},
+       {"-3 The operating system started|", std::string("0 ") + kShutDown + "|"},
+       {}},
+      {"a time change during standby is no wake; leaving standby is",
+       {startRecord({2014, 1, 27, 8, 0, 0}), standby({2014, 1, 27, 18, 0, 0}),
+        timeChange({2014, 1, 28, 3, 0, 0}, "2014-01-28T03:00:00Z", "2014-01-28T03:00:02Z"),
+        leftStandby({2014, 1, 28, 8, 30, 0})},
+       {"-3 The operating system started|", sleep + "10h 00m", "-2 |",
+        std::string("-3 ") + kResumed + "|"},
+       {}},
+  };
+  for (const JournalCase& c : cases)
+    expectJournal(c);
+}
+
 TEST(JournalBuilder, ClosesDaysBySpanAndSessions) {
   using namespace testing;
   const JournalCase cases[] = {
@@ -538,6 +658,21 @@ TEST(JournalBuilder, AnEmptyLogShowsOnlyTheUptime) {
     EXPECT_EQ(run.view.spentTimeText, c.total);
     EXPECT_EQ(run.view.uptimeText, c.uptime);
   }
+}
+
+// The log of another machine: the uptime of the machine building the journal
+// is neither counted nor shown, and its clock's tick count is not read.
+TEST(JournalBuilder, AnotherMachinesLogHasNoUptime) {
+  JournalRun run({testing::startRecord({2014, 1, 30, 8, 0, 0}),
+                  testing::shutdownRecord({2014, 1, 30, 9, 0, 0}),
+                  testing::startRecord({2014, 1, 31, 8, 0, 0})});
+  TOrvex_EventLog log(nullptr, run.services);
+  RefreshJournal(log, run.days, run.months, run.view, run.clock, testing::usEnglishSettings(),
+                 nullptr, JournalMachine::kOtherMachine);
+  EXPECT_EQ(run.days.rows.size(), 4u);
+  EXPECT_EQ(run.view.spentTimeText, "Total spent time: 1h 00m");
+  EXPECT_EQ(run.view.uptimeText, "Current uptime: not applicable (log of another machine)");
+  EXPECT_EQ(run.clock.tickReads, 0);
 }
 
 // A day list that fails on its n-th append, as a list control may.
