@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Calendar.h"
 #include "present/TextFormat.h"
 
 namespace tallyvane {
@@ -16,41 +17,8 @@ constexpr std::int64_t kFileTimeDelta = 94'353'120'000'000'000LL;
 constexpr std::int64_t kTicksPerMs = 10'000;
 constexpr double kMaxDateTime = 2958465.99999999;  // 9999-12-31 23:59:59.999
 
-// Days since 0001-01-01 of a date (no validation).
-std::int64_t daysFromCivil(int year, int month, int day) {
-  std::int64_t days = 0;
-  const int y = year - 1;
-  days = static_cast<std::int64_t>(y) * 365 + y / 4 - y / 100 + y / 400;
-  for (int m = 1; m < month; ++m)
-    days += DaysInMonth(year, m);
-  return days + day - 1;
-}
-
-CalendarDate civilFromDays(std::int64_t days) {
-  // days since 0001-01-01, >= 0
-  std::int64_t d = days;
-  const std::int64_t n400 = d / 146097;
-  d %= 146097;
-  std::int64_t n100 = d / 36524;
-  if (n100 == 4)
-    n100 = 3;
-  d -= n100 * 36524;
-  const std::int64_t n4 = d / 1461;
-  d %= 1461;
-  std::int64_t n1 = d / 365;
-  if (n1 == 4)
-    n1 = 3;
-  d -= n1 * 365;
-  CalendarDate out;
-  out.year = static_cast<int>(n400 * 400 + n100 * 100 + n4 * 4 + n1 + 1);
-  out.month = 1;
-  while (d >= DaysInMonth(out.year, out.month)) {
-    d -= DaysInMonth(out.year, out.month);
-    ++out.month;
-  }
-  out.day = static_cast<int>(d) + 1;
-  return out;
-}
+// Days from 1899-12-30 to 1970-01-01, where the calendar arithmetic counts from.
+constexpr std::int64_t kUnixEpochDays = 25569;
 
 // Whole days (since 1899-12-30) and milliseconds of the day of a date-time.
 void split(TDateTime value, std::int64_t& days, std::int64_t& ms) {
@@ -67,14 +35,13 @@ void split(TDateTime value, std::int64_t& days, std::int64_t& ms) {
 }  // namespace
 
 bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return isLeapYear(year);
 }
 
 int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12)
     return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return static_cast<int>(daysInMonth(year, static_cast<unsigned>(month)));
 }
 
 std::optional<TDateTime> EncodeDate(int year, int month, int day) {
@@ -82,7 +49,9 @@ std::optional<TDateTime> EncodeDate(int year, int month, int day) {
       day > DaysInMonth(year, month)) {
     return std::nullopt;
   }
-  return static_cast<double>(daysFromCivil(year, month, day) - kDateDelta);
+  return static_cast<double>(
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+      kUnixEpochDays);
 }
 
 std::optional<TDateTime> EncodeTime(int hour, int minute, int second, int millisecond) {
@@ -99,10 +68,11 @@ CalendarDate DecodeDate(TDateTime value) {
     return {};
   std::int64_t days = 0, ms = 0;
   split(value, days, ms);
-  const std::int64_t civil = days + kDateDelta;
-  if (civil < 0)
+  // Days before 0001-01-01 have no date.
+  if (days + kDateDelta < 0)
     return {};
-  return civilFromDays(civil);
+  const CivilDate date = civilFromDays(days - kUnixEpochDays);
+  return {static_cast<int>(date.year), static_cast<int>(date.month), static_cast<int>(date.day)};
 }
 
 ClockTime DecodeTime(TDateTime value) {

@@ -1,5 +1,6 @@
 #include "app/common/SnapshotTexts.h"
 
+#include "present/DateFormat.h"
 #include "sysinfo/Orvex_Routines.h"
 
 namespace tallyvane {
@@ -20,6 +21,12 @@ TSnapshotTexts CurrentSnapshotTexts() {
   texts.Comments = version.Comments;
   texts.Copyright = version.Copyright;
   return texts;
+}
+
+std::string InstalledOnText(TDateTime InstallDate, const FormatSettings& Settings) {
+  if (InstallDate <= 0)
+    return std::string();
+  return "System installed on " + FormatDateTime("c", InstallDate, Settings);
 }
 
 }  // namespace tallyvane

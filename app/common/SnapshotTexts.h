@@ -3,6 +3,7 @@
 // dialog and the print command show, taken once at start-up.
 #include <string>
 
+#include "present/FormatSettings.h"
 #include "present/Orvex_Datetime.h"
 
 namespace tallyvane {
@@ -24,5 +25,10 @@ struct TSnapshotTexts {
 
 // This system's snapshot values and the running program's version information.
 TSnapshotTexts CurrentSnapshotTexts();
+
+// The header's installation line: "System installed on " and the date in the
+// locale's "c" format; empty when the date is unknown (0), which would
+// otherwise read as 30 December 1899.
+std::string InstalledOnText(TDateTime InstallDate, const FormatSettings& Settings);
 
 }  // namespace tallyvane

@@ -325,12 +325,7 @@ void Twnd_Main::FormCreate() {
   lOS->adjustSize();
   lUser->setText(Text(FSnapshot.UserName));
   lUser->adjustSize();
-  // An unknown installation date (day 0, 30 December 1899) is left out rather
-  // than shown as a date.
-  lInstalled->setText(FSnapshot.InstallDate > 0
-                          ? QStringLiteral("System installed on ") +
-                                Text(FormatDateTime("c", FSnapshot.InstallDate, FSettings))
-                          : QString());
+  lInstalled->setText(Text(InstalledOnText(FSnapshot.InstallDate, FSettings)));
   lInstalled->adjustSize();
   lInstalled->move(Panel1->width() - 7 - lInstalled->width(), 20);
   UpdateTitle();

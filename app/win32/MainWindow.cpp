@@ -237,25 +237,23 @@ bool Twnd_Main::TranslateShortcut(MSG& Message) {
 }
 
 void Twnd_Main::FormCreate() {
-  FEventLog = new TOrvex_EventLog(&FComponents, FServices);
+  sources::SourceEnvironment env;
+  env.services = FServices;
+  FSession = std::make_unique<sources::JournalSession>(sources::openThisMachine(env), env);
+  FEventLog = new TOrvex_EventLog(&FComponents, FSession->services());
   FEventLog->SetSourceName("System");
   FEventLog->SetExpandMessages(false);
   FEventLog->SetLookupSID(false);
   SetLabel(lOS, FFacts.ShortOSName);
   SetLabel(lUser, FFacts.UserName);
-  // An unknown installation date (0) would read as 30 December 1899; the
-  // label then says nothing it does not know.
-  SetLabel(lInstalled,
-           FFacts.InstallDate == 0
-               ? std::string("System installed on ")
-               : "System installed on " + FormatDateTime("c", FFacts.InstallDate, FSettings));
+  SetLabel(lInstalled, InstalledOnText(FFacts.InstallDate, FSettings));
   PlaceHeaderLabels();
   RefreshJournal();
 }
 
 void Twnd_Main::RefreshJournal() {
-  tallyvane::RefreshJournal(*FEventLog, List.Model(), MonthList.Model(), *this, *FServices.clock,
-                            FSettings);
+  tallyvane::RefreshJournal(*FEventLog, List.Model(), MonthList.Model(), *this, FSession->clock(),
+                            FSettings, nullptr, FSession->machine());
 }
 
 void Twnd_Main::Refresh1Click() {

@@ -18,6 +18,7 @@
 #include "journal/JournalListModel.h"
 #include "platform/Services.h"
 #include "present/FormatSettings.h"
+#include "sources/JournalSession.h"
 
 namespace tallyvane {
 
@@ -141,6 +142,9 @@ class Twnd_Main : private JournalView {
   const platform::Services& FServices;
   TSnapshotTexts FFacts;
   FormatSettings FSettings;
+  // The source the journal is read from; it outlives the component that
+  // reads it.
+  std::unique_ptr<sources::JournalSession> FSession;
   TComponent FComponents{nullptr};
   TOrvex_EventLog* FEventLog = nullptr;  // owned by FComponents
   HWND FHandle = nullptr;

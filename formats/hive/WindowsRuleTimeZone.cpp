@@ -3,43 +3,11 @@
 #include <cstdio>
 
 #include "base/ByteReader.h"
+#include "base/Calendar.h"
 
 namespace tallyvane::platform {
 
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t days, std::int64_t& y, unsigned& m, unsigned& d) {
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-unsigned weekday(std::int64_t days) {  // 0 = Sunday; 1970-01-01 was a Thursday
-  return static_cast<unsigned>(((days % 7) + 11) % 7);
-}
-
-unsigned daysInMonth(std::int64_t y, unsigned m) {
-  return static_cast<unsigned>(daysFromCivil(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1) -
-                               daysFromCivil(y, m, 1));
-}
 
 // The local wall-clock second of year `y` at which a transition happens.
 std::optional<std::int64_t> transitionIn(const SystemTime& rule, std::int64_t y) {
@@ -49,7 +17,7 @@ std::optional<std::int64_t> transitionIn(const SystemTime& rule, std::int64_t y)
   if (rule.year == 0) {
     if (rule.day < 1 || rule.day > 5 || rule.dayOfWeek > 6)
       return std::nullopt;
-    const unsigned first = weekday(daysFromCivil(y, rule.month, 1));
+    const unsigned first = weekdayFromDays(daysFromCivil(y, rule.month, 1));
     day = 1 + (rule.dayOfWeek + 7 - first) % 7 + 7 * (rule.day - 1u);
     while (day > daysInMonth(y, rule.month))
       day -= 7;  // week 5 is the last such day of the month
@@ -110,10 +78,7 @@ bool WindowsRuleTimeZone::utcToLocal(const SystemTime& utc, SystemTime& local) {
   const std::int64_t daylightOffset = (rules_.bias + rules_.daylightBias) * 60LL;
   bool daylight = false;
   // The year the transitions are taken from is the one in standard time.
-  std::int64_t year = 0;
-  unsigned m = 0, d = 0;
-  civilFromDays((t - standardOffset) / kSecondsPerDay - ((t - standardOffset) % kSecondsPerDay < 0),
-                year, m, d);
+  const std::int64_t year = civilFromDays(floorDays(t - standardOffset)).year;
   const auto starts = transitionIn(rules_.daylightDate, year);
   const auto ends = transitionIn(rules_.standardDate, year);
   if (starts && ends) {
@@ -129,14 +94,13 @@ bool WindowsRuleTimeZone::utcToLocal(const SystemTime& utc, SystemTime& local) {
     rest += kSecondsPerDay;
     --days;
   }
-  std::int64_t y = 0;
-  civilFromDays(days, y, m, d);
-  if (y < 1 || y > 30827)
+  const CivilDate date = civilFromDays(days);
+  if (date.year < 1 || date.year > 30827)
     return false;
-  local.year = static_cast<std::uint16_t>(y);
-  local.month = static_cast<std::uint16_t>(m);
-  local.day = static_cast<std::uint16_t>(d);
-  local.dayOfWeek = static_cast<std::uint16_t>(weekday(days));
+  local.year = static_cast<std::uint16_t>(date.year);
+  local.month = static_cast<std::uint16_t>(date.month);
+  local.day = static_cast<std::uint16_t>(date.day);
+  local.dayOfWeek = static_cast<std::uint16_t>(weekdayFromDays(days));
   local.hour = static_cast<std::uint16_t>(rest / 3600);
   local.minute = static_cast<std::uint16_t>(rest / 60 % 60);
   local.second = static_cast<std::uint16_t>(rest % 60);

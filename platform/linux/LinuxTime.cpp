@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "base/Calendar.h"
 #include "platform/linux/LinuxServices.h"
 
 namespace tallyvane::platform {
@@ -27,16 +28,8 @@ SystemTime fromTm(const std::tm& tm, std::uint16_t milliseconds) {
 // local-time conversion that follows it when a log is converted record by
 // record. Days past a month's end run on into the next month, as with timegm().
 std::int64_t utcSeconds(const SystemTime& utc) {
-  // Days from 1970-01-01 to the date, counting years from March so that the
-  // leap day comes last.
-  const std::int64_t y = static_cast<std::int64_t>(utc.year) - (utc.month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yearOfEra = y - era * 400;
-  const std::int64_t monthFromMarch = utc.month > 2 ? utc.month - 3 : utc.month + 9;
-  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + utc.day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  const std::int64_t days = era * 146097 + dayOfEra - 719468;
-  return days * 86400 + utc.hour * 3600 + utc.minute * 60 + utc.second;
+  return daysFromCivil(utc.year, utc.month, utc.day) * kSecondsPerDay + utc.hour * 3600 +
+         utc.minute * 60 + utc.second;
 }
 
 }  // namespace

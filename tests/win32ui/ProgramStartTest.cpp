@@ -8,6 +8,7 @@
 
 #include "ResourceIds.h"
 #include "WideText.h"
+#include "app/common/SnapshotTexts.h"
 
 namespace tallyvane::testing {
 namespace {
@@ -63,10 +64,12 @@ TEST(ProgramStart, OpensTheWindowOverThisMachinesLogAndExitEndsIt) {
   ::GetWindowTextW(window, title, 128);
   EXPECT_EQ(Utf8(title), "Tallyvane Journal");
   // Both lists, and the header's installation date once the first build has
-  // run (the window shows while it is being built).
+  // run (the window shows while it is being built); the line is left out
+  // where the system does not know the date.
+  const bool knowsInstallDate = CurrentSnapshotTexts().InstallDate > 0;
   int lists = 0;
   bool installed = false;
-  for (int i = 0; i < 300 && !installed; ++i, ::Sleep(100)) {
+  for (int i = 0; i < 300 && !(installed || (!knowsInstallDate && lists == 2)); ++i, ::Sleep(100)) {
     lists = 0;
     HWND child = nullptr;
     while ((child = ::FindWindowExW(window, child, nullptr, nullptr))) {
@@ -78,7 +81,7 @@ TEST(ProgramStart, OpensTheWindowOverThisMachinesLogAndExitEndsIt) {
     }
   }
   EXPECT_EQ(lists, 2);
-  EXPECT_TRUE(installed);
+  EXPECT_EQ(installed, knowsInstallDate);
   EXPECT_TRUE(::IsWindowVisible(window));
   // Its client area is laid out for 730 x 654 pixels at 96 dots per inch.
   RECT client{};

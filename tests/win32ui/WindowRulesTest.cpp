@@ -7,8 +7,11 @@
 
 #include "DayListPaint.h"
 #include "app/common/AboutTexts.h"
+#include "app/common/SnapshotTexts.h"
 #include "journal/JournalListModel.h"
+#include "present/Orvex_Datetime.h"
 #include "present/SharedDocumentCanvas.h"
+#include "support/LocaleSettings.h"
 
 namespace tallyvane {
 namespace {
@@ -72,6 +75,18 @@ TEST(AboutDialogTexts, EnglishTextsFromTheVersionInformation) {
   EXPECT_EQ(t.lEmail.find("mailto:"), std::string::npos);
   EXPECT_EQ(std::string(kAboutWebLink).substr(0, 7) + t.lWWW, kAboutWebLink);
   EXPECT_EQ(t.mLic, AboutTexts[0][8]);
+}
+
+TEST(HeaderTexts, InstallationLineLeavesOutAnUnknownDate) {
+  // Both windows fill the header from this one rule: a known date in the
+  // locale's "c" format, and no line at all for an unknown one (0 is
+  // 30 December 1899, no installation date).
+  const FormatSettings us = testing::usEnglishSettings();
+  const TDateTime jan1 = *EncodeDate(2024, 1, 1) + *EncodeTime(10, 30, 0, 0);
+  EXPECT_EQ(InstalledOnText(jan1, us), "System installed on 1/1/2024 10:30:00 AM");
+  EXPECT_EQ(InstalledOnText(*EncodeDate(2024, 1, 1), us), "System installed on 1/1/2024");
+  EXPECT_EQ(InstalledOnText(0, us), "");
+  EXPECT_EQ(InstalledOnText(-1, us), "");
 }
 
 TEST(AboutDialogTexts, CzechRowAndFallbacks) {
