@@ -115,6 +115,7 @@ struct BootEntries {
   Stamp last;
   std::vector<std::pair<std::int64_t, PowerTransition>> transitions;  // by monotonic time
   std::vector<ClockStep> steps;
+  std::string headCursor;  // of the first entry
 };
 
 // A machine without a clock of its own starts at a made-up time and sets its
@@ -185,6 +186,78 @@ std::vector<ClockStep> clockSteps(sd_journal* journal, const std::string& bootMa
   return steps;
 }
 
+// The boot whose entry the journal holds just before `cursor`'s, in the order
+// the entries were written; empty when there is none.
+std::string bootBefore(sd_journal* journal, const std::string& cursor) {
+  if (cursor.empty() || sd_journal_seek_cursor(journal, cursor.c_str()) < 0 ||
+      sd_journal_next(journal) <= 0 || sd_journal_previous(journal) <= 0) {
+    return {};
+  }
+  std::uint64_t monotonic = 0;
+  sd_id128_t bootId{};
+  if (sd_journal_get_monotonic_usec(journal, &monotonic, &bootId) < 0)
+    return {};
+  char text[SD_ID128_STRING_MAX];
+  return sd_id128_to_string(bootId, text);
+}
+
+// Puts `boots` (ordered by their start) in the order the journal wrote them,
+// and keeps each after the end of the one before. A boot whose clock was never
+// set right can carry times from before the previous boot's end; the times
+// within it, kept by the monotonic clock, are right, so the whole boot moves to
+// start no earlier than the previous boot's last entry. The journal's order is
+// used only where each boot follows exactly one other.
+void keepWrittenOrder(sd_journal* journal, std::vector<BootHistory>& boots,
+                      const std::map<std::string, BootEntries>& entries) {
+  if (boots.size() < 2)
+    return;
+  sd_journal_flush_matches(journal);
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < boots.size(); ++i)
+    index.emplace(boots[i].bootId, i);
+  std::map<std::string, std::string> next;  // boot ID -> the boot written after it
+  std::size_t firsts = 0;
+  std::string first;
+  for (const BootHistory& boot : boots) {
+    const auto stamps = entries.find(boot.bootId);
+    const std::string before =
+        stamps == entries.end() ? std::string() : bootBefore(journal, stamps->second.headCursor);
+    if (before.empty() || !index.contains(before) || before == boot.bootId) {
+      ++firsts;
+      first = boot.bootId;
+    } else if (!next.emplace(before, boot.bootId).second) {
+      return;
+    }
+  }
+  if (firsts != 1)
+    return;
+  std::vector<BootHistory> ordered;
+  ordered.reserve(boots.size());
+  std::set<std::string> seen;
+  for (std::string id = first; !id.empty() && seen.insert(id).second;) {
+    ordered.push_back(std::move(boots[index[id]]));
+    const auto after = next.find(id);
+    id = after == next.end() ? std::string() : after->second;
+  }
+  if (ordered.size() != boots.size())
+    return;
+  for (std::size_t i = 1; i < ordered.size(); ++i) {
+    const BootHistory& previous = ordered[i - 1];
+    BootHistory& boot = ordered[i];
+    const std::int64_t end = previous.shutdownUsec.value_or(previous.lastSignUsec);
+    if (boot.startUsec >= end)
+      continue;
+    const std::int64_t shift = end - boot.startUsec;
+    boot.startUsec += shift;
+    boot.lastSignUsec += shift;
+    if (boot.shutdownUsec)
+      *boot.shutdownUsec += shift;
+    for (PowerTransition& transition : boot.transitions)
+      transition.usec += shift;
+  }
+  boots = std::move(ordered);
+}
+
 // The boots of an open journal. Every look-up goes through the journal's indexes:
 // the boot IDs from the unique values of _BOOT_ID, each boot's first and last
 // entry by seeking to the head and the tail of its match, and the state changes
@@ -223,6 +296,10 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
     if (!first)
       continue;
     stamps.first = stamps.last = *first;
+    if (char* cursor = nullptr; sd_journal_get_cursor(journal, &cursor) >= 0) {
+      stamps.headCursor = cursor;
+      std::free(cursor);
+    }
     boot.hostName = fieldValue(journal, "_HOSTNAME").value_or("");
     // The kernel's banner naming its release is normally the boot's first entry.
     boot.kernelRelease = kernelReleaseOf(fieldValue(journal, "MESSAGE").value_or(""));
@@ -302,6 +379,7 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
   std::stable_sort(result.begin(), result.end(), [](const BootHistory& a, const BootHistory& b) {
     return a.startUsec < b.startUsec;
   });
+  keepWrittenOrder(journal, result, entries);
   return result;
 }
 

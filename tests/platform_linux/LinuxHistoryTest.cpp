@@ -427,6 +427,40 @@ TEST_F(JournalHistory, BootsThatSetTheirClockLateKeepTheirTrueTimesAndOrder) {
   EXPECT_EQ((*boots)[1].lastSignUsec, usec(utcSeconds(2024, 3, 5, 6, 0, 0)));
 }
 
+// A boot whose clock is never set right (the network never answered) carries
+// times from before the previous boot's end. It stays where the journal wrote
+// it, after that boot, with the times within it as they passed.
+TEST_F(JournalHistory, ABootThatNeverSetsItsClockStaysAfterTheBootBefore) {
+  TimeZoneGuard utc("UTC");
+  using testing::JournalExport;
+  JournalExport j;
+  const std::int64_t firstStart = utcSeconds(2024, 3, 4, 8, 0, 0);
+  j.boot(kBootA, usec(firstStart), "pi", "6.6.20");
+  j.journalStopped(usec(utcSeconds(2024, 3, 4, 18, 0, 0)));
+
+  // Started at 19:00 with the clock at 12:00 and crashed two hours later.
+  const std::int64_t secondStart = utcSeconds(2024, 3, 4, 19, 0, 0);
+  j.clockOff(usec(utcSeconds(2024, 3, 4, 12, 0, 0) - secondStart));
+  j.boot(kBootB, usec(secondStart), "pi", "6.6.20");
+  j.message(usec(secondStart + 7200), "last words");
+
+  const std::int64_t thirdStart = utcSeconds(2024, 3, 5, 8, 0, 0);
+  j.clockOff(0);
+  j.boot(kBootC, usec(thirdStart), "pi", "6.6.20");
+  ASSERT_TRUE(j.write(dir_.path() / "system.journal"));
+
+  const auto boots = readJournalDirectory(dir_.path().string());
+  ASSERT_TRUE(boots.has_value());
+  ASSERT_EQ(boots->size(), 3u);
+  EXPECT_EQ((*boots)[0].bootId, kBootA);
+  EXPECT_EQ((*boots)[1].bootId, kBootB);
+  EXPECT_EQ((*boots)[2].bootId, kBootC);
+  const std::int64_t firstEnd = usec(utcSeconds(2024, 3, 4, 18, 0, 0));
+  EXPECT_EQ((*boots)[1].startUsec, firstEnd);
+  EXPECT_EQ((*boots)[1].lastSignUsec, firstEnd + usec(7200));
+  EXPECT_EQ((*boots)[2].startUsec, usec(thirdStart));
+}
+
 TEST_F(JournalHistory, WritesTheCrashTimeInTheUsersLocalTime) {
   TimeZoneGuard berlin("Europe/Berlin");
   ASSERT_TRUE(fourBoots().write(dir_.path() / "system.journal"));
