@@ -113,9 +113,8 @@ std::optional<std::vector<BootHistory>> LinuxEventLogService::readHistory(
   const auto noteCutWtmp = [&notes](const std::string& path,
                                     const std::optional<std::vector<BootHistory>>& boots) {
     if (const std::uint64_t cut = wtmpCutBytes(path); cut != 0 && boots) {
-      std::uint64_t size = 0;
       std::error_code ec;
-      size = std::filesystem::file_size(path, ec);
+      const std::uint64_t size = std::filesystem::file_size(path, ec);
       notes.push_back(cutWtmpNote(path, cut, ec ? 0 : size / wtmpRecordSize()));
     }
   };
@@ -154,7 +153,8 @@ std::optional<std::vector<BootHistory>> LinuxEventLogService::readHistory(
     notes.push_back(
         {"Only the running boot is known",
          "Only the running boot is known: this machine keeps its journal in memory only (there "
-         "is no /var/log/journal, or journald is told Storage=volatile), so each boot's history "
+         "is no /var/log/journal, or journald is told Storage=volatile or none), so each boot's "
+         "history "
          "is lost when it shuts down, and wtmp names no earlier boot. To keep the history from "
          "now on, set Storage=persistent in the [Journal] section of "
          "/etc/systemd/journald.conf (or create /var/log/journal) and run "

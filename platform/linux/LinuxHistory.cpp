@@ -124,10 +124,23 @@ struct BootEntries {
 // entry's true time is its own time moved by every later step of the wall clock
 // in the same boot. A step noted while the machine sleeps (between a sleep and
 // its resume) is the clock catching up with the sleep, no correction.
-std::int64_t correctionBefore(std::int64_t monotonic, const std::vector<ClockStep>& steps) {
+//
+// A machine with a clock of its own reads it again when it resumes: a small
+// step after a resume mends the time the clock lost while the machine slept,
+// and the entries before that sleep were right. Only a step of minutes or more
+// (a clock that was never set) reaches back across a sleep.
+constexpr std::int64_t kClockNeverSetUsec = 5 * 60 * kMicrosecondsPerSecond;
+
+std::int64_t correctionBefore(std::int64_t monotonic, const std::vector<ClockStep>& steps,
+                              const std::vector<std::int64_t>& resumes) {
   std::int64_t shift = 0;
   for (const ClockStep& step : steps) {
-    if (step.monotonic > monotonic)
+    if (step.monotonic <= monotonic)
+      continue;
+    const bool acrossSleep = std::any_of(resumes.begin(), resumes.end(), [&](std::int64_t resume) {
+      return resume > monotonic && resume <= step.monotonic;
+    });
+    if (!acrossSleep || std::abs(step.step) >= kClockNeverSetUsec)
       shift += step.step;
   }
   return shift;
@@ -363,13 +376,21 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
     std::stable_sort(stamps.transitions.begin(), stamps.transitions.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::vector<ClockStep> corrections = correctionsOf(stamps);
+    std::vector<std::int64_t> resumes;
+    for (const auto& [monotonic, transition] : stamps.transitions) {
+      if (transition.kind == PowerTransition::Kind::Resume)
+        resumes.push_back(monotonic);
+    }
+    const auto mend = [&corrections, &resumes](std::int64_t monotonic) {
+      return correctionBefore(monotonic, corrections, resumes);
+    };
     // A boot whose monotonic clock stood still during a sleep still starts when
     // its kernel did: the boot time comes from its first entry.
-    boot.startUsec = stamps.first.offset() + correctionBefore(stamps.first.monotonic, corrections);
-    boot.lastSignUsec = stamps.last.realtime + correctionBefore(stamps.last.monotonic, corrections);
+    boot.startUsec = stamps.first.offset() + mend(stamps.first.monotonic);
+    boot.lastSignUsec = stamps.last.realtime + mend(stamps.last.monotonic);
     // In the boot's own order, which its wall clock may not keep.
     for (auto& [monotonic, transition] : stamps.transitions) {
-      transition.usec += correctionBefore(monotonic, corrections);
+      transition.usec += mend(monotonic);
       boot.transitions.push_back(std::move(transition));
     }
     if (endedInOrder[id])

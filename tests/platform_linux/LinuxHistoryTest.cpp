@@ -365,7 +365,8 @@ TEST_F(JournalHistory, ReadsBootTimeFromTheFirstEntryAndTheCrashTimeFromTheLast)
 // A machine without a clock of its own: each boot starts at a made-up time
 // (23:59:55 the day before) and sets its clock when the network answers. The
 // second boot sleeps before that. A third boot, of a machine with a good clock,
-// notes a clock change while it sleeps, as the kernel's clock catches up.
+// notes a clock change while it sleeps, as the kernel's clock catches up, and a
+// small one after it resumes, which leaves the times before the sleep alone.
 TEST_F(JournalHistory, BootsThatSetTheirClockLateKeepTheirTrueTimesAndOrder) {
   TimeZoneGuard utc("UTC");
   using testing::JournalExport;
@@ -394,7 +395,10 @@ TEST_F(JournalHistory, BootsThatSetTheirClockLateKeepTheirTrueTimesAndOrder) {
   j.sleep(usec(utcSeconds(2024, 3, 6, 12, 0, 0)), "suspend");
   const std::int64_t lunch = usec(3600);
   j.clockChanged(usec(utcSeconds(2024, 3, 6, 13, 0, 1)), lunch);
+  // Its clock lost three seconds while it slept, mended a little later.
+  j.clockOff(usec(-3));
   j.resume(usec(utcSeconds(2024, 3, 6, 13, 0, 2)), lunch);
+  j.clockChanged(usec(utcSeconds(2024, 3, 6, 13, 5, 0)), lunch);
   j.shutdownStarted(usec(utcSeconds(2024, 3, 6, 17, 0, 0)), lunch);
   j.journalStopped(usec(utcSeconds(2024, 3, 6, 17, 0, 5)), lunch);
   ASSERT_TRUE(j.write(dir_.path() / "system.journal"));
