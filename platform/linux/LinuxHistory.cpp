@@ -161,25 +161,11 @@ std::vector<ClockStep> correctionsOf(const BootEntries& entries) {
   return kept;
 }
 
-// The steps of the wall clock the journal notes in the boot matched now: each
-// clock-change entry against the boot's entry before it.
-std::vector<ClockStep> clockSteps(sd_journal* journal, const std::string& bootMatch) {
-  std::vector<std::string> cursors;
-  const std::string change = "MESSAGE_ID=" + std::string(kClockChanged);
-  sd_journal_flush_matches(journal);
-  if (sd_journal_add_match(journal, bootMatch.data(), bootMatch.size()) < 0 ||
-      sd_journal_add_match(journal, change.data(), change.size()) < 0) {
-    return {};
-  }
-  if (sd_journal_seek_head(journal) >= 0) {
-    while (sd_journal_next(journal) > 0) {
-      char* cursor = nullptr;
-      if (sd_journal_get_cursor(journal, &cursor) >= 0) {
-        cursors.emplace_back(cursor);
-        std::free(cursor);
-      }
-    }
-  }
+// The steps of the wall clock in the boot of `bootId`: each clock-change entry
+// (by its cursor) against the boot's entry before it.
+std::vector<ClockStep> clockSteps(sd_journal* journal, const std::string& bootId,
+                                  const std::vector<std::string>& cursors) {
+  const std::string bootMatch = "_BOOT_ID=" + bootId;
   sd_journal_flush_matches(journal);
   if (sd_journal_add_match(journal, bootMatch.data(), bootMatch.size()) < 0)
     return {};
@@ -194,6 +180,7 @@ std::vector<ClockStep> clockSteps(sd_journal* journal, const std::string& bootMa
     if (before && before->monotonic <= after->monotonic)
       steps.push_back(ClockStep{after->monotonic, after->offset() - before->offset()});
   }
+  sd_journal_flush_matches(journal);
   std::sort(steps.begin(), steps.end(),
             [](const ClockStep& a, const ClockStep& b) { return a.monotonic < b.monotonic; });
   return steps;
@@ -328,13 +315,13 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
         sd_journal_seek_head(journal) >= 0 && sd_journal_next(journal) > 0) {
       boot.kernelRelease = kernelReleaseOf(fieldValue(journal, "MESSAGE").value_or(""));
     }
-    stamps.steps = clockSteps(journal, match);
     boots.emplace(id, std::move(boot));
     entries.emplace(id, std::move(stamps));
   }
 
   sd_journal_flush_matches(journal);
-  for (const std::string_view id : {kSleepStart, kSleepStop, kShutdownStarted}) {
+  std::map<std::string, std::vector<std::string>> clockChanges;  // cursors by boot ID
+  for (const std::string_view id : {kSleepStart, kSleepStop, kShutdownStarted, kClockChanged}) {
     const std::string match = "MESSAGE_ID=" + std::string(id);
     sd_journal_add_match(journal, match.data(), match.size());
   }
@@ -353,6 +340,12 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
         continue;
       if (*messageId == kShutdownStarted) {
         endedInOrder[boot->first] = true;
+      } else if (*messageId == kClockChanged) {
+        char* cursor = nullptr;
+        if (sd_journal_get_cursor(journal, &cursor) >= 0) {
+          clockChanges[boot->first].emplace_back(cursor);
+          std::free(cursor);
+        }
       } else {
         PowerTransition transition;
         transition.usec = *when;
@@ -368,6 +361,8 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
     }
   }
   sd_journal_flush_matches(journal);
+  for (const auto& [id, cursors] : clockChanges)
+    entries[id].steps = clockSteps(journal, id, cursors);
 
   std::vector<BootHistory> result;
   result.reserve(boots.size());
