@@ -491,12 +491,14 @@ std::uint64_t wtmpCutBytes(const std::string& path) {
 }
 
 bool looksLikeWtmpRecord(std::span<const std::byte> bytes) {
+  // The type and the padding after it.
+  constexpr std::size_t kTypeEnd = offsetof(utmpx, ut_pid);
+  if (bytes.size() < kTypeEnd)
+    return false;
   bytes = bytes.first(std::min(bytes.size(), sizeof(utmpx)));
   utmpx record{};
   std::memcpy(&record, bytes.data(), bytes.size());
-  // The type and the padding after it.
-  constexpr std::size_t kTypeEnd = offsetof(utmpx, ut_pid);
-  if (bytes.size() < kTypeEnd || record.ut_type < EMPTY || record.ut_type > ACCOUNTING)
+  if (record.ut_type < EMPTY || record.ut_type > ACCOUNTING)
     return false;
   for (std::size_t i = sizeof record.ut_type; i < kTypeEnd; ++i) {
     if (bytes[i] != std::byte{0})
