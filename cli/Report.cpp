@@ -261,6 +261,10 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << "\n";
     return kExitBuildFailed;
   }
+  // What the read found wanting in the history, such as a cut file or a
+  // journal that keeps the running boot only.
+  for (const platform::LogNote& note : log.service->notes())
+    err << "tallyvane-report: " << note.text << "\n";
 
   for (const std::string& note : report.notes)
     err << "tallyvane-report: " << note << "\n";

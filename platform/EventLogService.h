@@ -23,7 +23,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinError.h"
 
@@ -68,6 +70,15 @@ class EventLog {
   }
 };
 
+// Something the user should know about the log just read: that it holds less
+// than the machine's whole history, and why. `brief` fits a status line;
+// `text` is the whole sentence, with what to do about it where anything helps.
+struct LogNote {
+  std::string brief;
+  std::string text;
+  friend bool operator==(const LogNote&, const LogNote&) = default;
+};
+
 class EventLogService {
  public:
   virtual ~EventLogService() = default;
@@ -75,6 +86,8 @@ class EventLogService {
   // failure and stores the reason in `error` when given.
   virtual std::unique_ptr<EventLog> open(std::string_view server, std::string_view logName,
                                          std::uint32_t* error = nullptr) = 0;
+  // What the last open of the System log found worth telling; none by default.
+  virtual std::vector<LogNote> notes() const { return {}; }
 };
 
 }  // namespace tallyvane::platform

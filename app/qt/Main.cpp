@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <fstream>
@@ -343,17 +344,33 @@ void Twnd_Main::FormCreate() {
   }
   FLog = MakeOpenLog(ThisComputerSource());
   FEventLog = FLog->EventLog.get();
-  UpdateHistoryNote();
   RefreshJournal();
+  UpdateHistoryNote();
 }
 
 void Twnd_Main::UpdateHistoryNote() {
-  const QString note = FSource.ThisComputer() ? PartialHistoryNote() : QString();
-  // The short form fits the status line; the whole sentence is its tooltip.
-  lHistoryNote->setText(note.isEmpty() ? QString() : QStringLiteral("Partial history (wtmp only)"));
-  lHistoryNote->setToolTip(note);
-  lHistoryNote->setVisible(!note.isEmpty());
-  lHistoryNote->setStatusTip(note);
+  QStringList briefs;
+  QStringList texts;
+  if (FSource.ThisComputer()) {
+    const QString partial = PartialHistoryNote();
+    if (!partial.isEmpty()) {
+      briefs << QStringLiteral("Partial history (wtmp only)");
+      texts << partial;
+    }
+  }
+  // What the read of the log found wanting, as a cut wtmp file.
+  if (FLog && FLog->Opened.service) {
+    for (const platform::LogNote& note : FLog->Opened.service->notes()) {
+      briefs << QString::fromStdString(note.brief);
+      texts << QString::fromStdString(note.text);
+    }
+  }
+  // The short form fits the status line; the whole sentences are its tooltip.
+  const QString text = texts.join(QLatin1Char('\n'));
+  lHistoryNote->setText(briefs.join(QStringLiteral("; ")));
+  lHistoryNote->setToolTip(text);
+  lHistoryNote->setVisible(!texts.isEmpty());
+  lHistoryNote->setStatusTip(text);
 }
 
 void Twnd_Main::RestoreSettings() {
@@ -551,6 +568,7 @@ void Twnd_Main::Refresh1Click() {
   RunCommand(this, [this] {
     if (FSource.ThisComputer()) {
       RefreshJournal();
+      UpdateHistoryNote();
     } else {
       OpenSource(FSource);
     }

@@ -19,7 +19,8 @@ class LinuxEventLogService : public EventLogService {
   // Where the history comes from.
   enum class Origin {
     // This machine: its system journal, else its wtmp, and the running boot from
-    // the kernel in every case.
+    // the kernel in every case. With a path, the journal and wtmp are those
+    // under that root directory.
     ThisMachine,
     // The journal files of a directory (another machine's, as journalctl -D).
     JournalDirectory,
@@ -40,6 +41,10 @@ class LinuxEventLogService : public EventLogService {
   std::optional<std::vector<BootHistory>> readHistory() const;
   // The System log as it would be served now; null when the history cannot be read.
   std::shared_ptr<RecordList> systemRecords() const;
+  // What the last read of the System log found: a wtmp file whose last record
+  // is cut short; this machine's history holding the running boot alone
+  // because its journal is not kept on disk.
+  std::vector<LogNote> notes() const override;
 
   // Replaces how the time and date of an unexpected shutdown are written (by
   // default: the user's locale formats, read when the log is built).
@@ -49,11 +54,15 @@ class LinuxEventLogService : public EventLogService {
 
  private:
   bool isThisMachine(std::string_view server) const;
+  std::optional<std::vector<BootHistory>> readHistory(std::vector<LogNote>& notes) const;
+  // A file of this machine, under its root.
+  std::string machinePath(const std::string& path) const;
 
   Origin origin_;
   std::string path_;
   std::string hostName_;
   ShutdownTextFormatter formatter_;
+  mutable std::vector<LogNote> notes_;
 };
 
 }  // namespace tallyvane::platform

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxHistory.h"
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <systemd/sd-id128.h>
 #include <systemd/sd-journal.h>
@@ -7,7 +8,9 @@
 #include <utmpx.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -27,6 +30,7 @@ constexpr std::string_view kSleepStart = "6bbd95ee977941e497c48be27c254128";
 constexpr std::string_view kSleepStop = "8811e6df2a8e40f58a94cea26f8ebf14";
 constexpr std::string_view kShutdownStarted = "98268866d1d54a499c4e98921d93bc40";
 constexpr std::string_view kJournalStopped = "d93fb3c9c24d451a97cea615ce59c00b";
+constexpr std::string_view kClockChanged = "c7a787079b354eaaa9e77b371893cd27";
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
@@ -81,11 +85,184 @@ bool isBootId(std::string_view text) {
          });
 }
 
+// A journal entry's two clocks: the wall clock (realtime) and the time since
+// the boot that stands still while the machine sleeps (monotonic).
+struct Stamp {
+  std::int64_t realtime = 0;
+  std::int64_t monotonic = 0;
+  std::int64_t offset() const { return realtime - monotonic; }
+};
+
+std::optional<Stamp> stampOf(sd_journal* journal) {
+  std::uint64_t monotonic = 0;
+  sd_id128_t bootId{};
+  const auto when = realtime(journal);
+  if (!when || sd_journal_get_monotonic_usec(journal, &monotonic, &bootId) < 0)
+    return std::nullopt;
+  return Stamp{*when, static_cast<std::int64_t>(monotonic)};
+}
+
+// A step of the wall clock within a boot: the entry that says the clock was set,
+// and how far the clock moved against the entry written just before it.
+struct ClockStep {
+  std::int64_t monotonic = 0;
+  std::int64_t step = 0;
+};
+
+// What a boot's entries tell before their wall-clock times are mended.
+struct BootEntries {
+  Stamp first;
+  Stamp last;
+  std::vector<std::pair<std::int64_t, PowerTransition>> transitions;  // by monotonic time
+  std::vector<ClockStep> steps;
+  std::string headCursor;  // of the first entry
+};
+
+// A machine without a clock of its own starts at a made-up time and sets its
+// clock when the network answers, so every entry written before that carries a
+// wrong wall-clock time. The monotonic clock runs on across the correction: an
+// entry's true time is its own time moved by every later step of the wall clock
+// in the same boot. A step noted while the machine sleeps (between a sleep and
+// its resume) is the clock catching up with the sleep, no correction.
+//
+// A machine with a clock of its own reads it again when it resumes: a small
+// step after a resume mends the time the clock lost while the machine slept,
+// and the entries before that sleep were right. Only a step of minutes or more
+// (a clock that was never set) reaches back across a sleep.
+constexpr std::int64_t kClockNeverSetUsec = 5 * 60 * kMicrosecondsPerSecond;
+
+std::int64_t correctionBefore(std::int64_t monotonic, const std::vector<ClockStep>& steps,
+                              const std::vector<std::int64_t>& resumes) {
+  std::int64_t shift = 0;
+  for (const ClockStep& step : steps) {
+    if (step.monotonic <= monotonic)
+      continue;
+    const bool acrossSleep = std::any_of(resumes.begin(), resumes.end(), [&](std::int64_t resume) {
+      return resume > monotonic && resume <= step.monotonic;
+    });
+    if (!acrossSleep || std::abs(step.step) >= kClockNeverSetUsec)
+      shift += step.step;
+  }
+  return shift;
+}
+
+std::vector<ClockStep> correctionsOf(const BootEntries& entries) {
+  std::vector<ClockStep> kept;
+  for (const ClockStep& step : entries.steps) {
+    bool asleep = false;
+    for (const auto& [monotonic, transition] : entries.transitions) {
+      if (monotonic > step.monotonic)
+        break;
+      asleep = transition.kind == PowerTransition::Kind::Sleep;
+    }
+    if (!asleep)
+      kept.push_back(step);
+  }
+  return kept;
+}
+
+// The steps of the wall clock in the boot of `bootId`: each clock-change entry
+// (by its cursor) against the boot's entry before it.
+std::vector<ClockStep> clockSteps(sd_journal* journal, const std::string& bootId,
+                                  const std::vector<std::string>& cursors) {
+  const std::string bootMatch = "_BOOT_ID=" + bootId;
+  sd_journal_flush_matches(journal);
+  if (sd_journal_add_match(journal, bootMatch.data(), bootMatch.size()) < 0)
+    return {};
+  std::vector<ClockStep> steps;
+  for (const std::string& cursor : cursors) {
+    if (sd_journal_seek_cursor(journal, cursor.c_str()) < 0 || sd_journal_next(journal) <= 0)
+      continue;
+    const auto after = stampOf(journal);
+    if (!after || sd_journal_previous(journal) <= 0)
+      continue;
+    const auto before = stampOf(journal);
+    if (before && before->monotonic <= after->monotonic)
+      steps.push_back(ClockStep{after->monotonic, after->offset() - before->offset()});
+  }
+  sd_journal_flush_matches(journal);
+  std::sort(steps.begin(), steps.end(),
+            [](const ClockStep& a, const ClockStep& b) { return a.monotonic < b.monotonic; });
+  return steps;
+}
+
+// The boot whose entry the journal holds just before `cursor`'s, in the order
+// the entries were written; empty when there is none.
+std::string bootBefore(sd_journal* journal, const std::string& cursor) {
+  if (cursor.empty() || sd_journal_seek_cursor(journal, cursor.c_str()) < 0 ||
+      sd_journal_next(journal) <= 0 || sd_journal_previous(journal) <= 0) {
+    return {};
+  }
+  std::uint64_t monotonic = 0;
+  sd_id128_t bootId{};
+  if (sd_journal_get_monotonic_usec(journal, &monotonic, &bootId) < 0)
+    return {};
+  char text[SD_ID128_STRING_MAX];
+  return sd_id128_to_string(bootId, text);
+}
+
+// Puts `boots` (ordered by their start) in the order the journal wrote them,
+// and keeps each after the end of the one before. A boot whose clock was never
+// set right can carry times from before the previous boot's end; the times
+// within it, kept by the monotonic clock, are right, so the whole boot moves to
+// start no earlier than the previous boot's last entry. The journal's order is
+// used only where each boot follows exactly one other.
+void keepWrittenOrder(sd_journal* journal, std::vector<BootHistory>& boots,
+                      const std::map<std::string, BootEntries>& entries) {
+  if (boots.size() < 2)
+    return;
+  sd_journal_flush_matches(journal);
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < boots.size(); ++i)
+    index.emplace(boots[i].bootId, i);
+  std::map<std::string, std::string> next;  // boot ID -> the boot written after it
+  std::size_t firsts = 0;
+  std::string first;
+  for (const BootHistory& boot : boots) {
+    const auto stamps = entries.find(boot.bootId);
+    const std::string before =
+        stamps == entries.end() ? std::string() : bootBefore(journal, stamps->second.headCursor);
+    if (before.empty() || !index.contains(before) || before == boot.bootId) {
+      ++firsts;
+      first = boot.bootId;
+    } else if (!next.emplace(before, boot.bootId).second) {
+      return;
+    }
+  }
+  if (firsts != 1)
+    return;
+  std::vector<BootHistory> ordered;
+  ordered.reserve(boots.size());
+  std::set<std::string> seen;
+  for (std::string id = first; !id.empty() && seen.insert(id).second;) {
+    ordered.push_back(std::move(boots[index[id]]));
+    const auto after = next.find(id);
+    id = after == next.end() ? std::string() : after->second;
+  }
+  if (ordered.size() != boots.size())
+    return;
+  for (std::size_t i = 1; i < ordered.size(); ++i) {
+    const BootHistory& previous = ordered[i - 1];
+    BootHistory& boot = ordered[i];
+    const std::int64_t end = previous.shutdownUsec.value_or(previous.lastSignUsec);
+    if (boot.startUsec >= end)
+      continue;
+    const std::int64_t shift = end - boot.startUsec;
+    boot.startUsec += shift;
+    boot.lastSignUsec += shift;
+    if (boot.shutdownUsec)
+      *boot.shutdownUsec += shift;
+    for (PowerTransition& transition : boot.transitions)
+      transition.usec += shift;
+  }
+  boots = std::move(ordered);
+}
+
 // The boots of an open journal. Every look-up goes through the journal's indexes:
 // the boot IDs from the unique values of _BOOT_ID, each boot's first and last
 // entry by seeking to the head and the tail of its match, and the state changes
-// by matching their MESSAGE_IDs, so the cost grows with the number of boots and
-// state changes, not with the number of entries.
+// and clock changes by matching their MESSAGE_IDs, so the cost grows with the
+// number of boots and state changes, not with the number of entries.
 std::vector<BootHistory> readJournal(sd_journal* journal) {
   std::set<std::string> ids;
   if (sd_journal_query_unique(journal, "_BOOT_ID") >= 0) {
@@ -103,6 +280,7 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
   }
 
   std::map<std::string, BootHistory> boots;
+  std::map<std::string, BootEntries> entries;
   std::map<std::string, bool> endedInOrder;
   for (const std::string& id : ids) {
     const std::string match = "_BOOT_ID=" + id;
@@ -113,19 +291,21 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
       continue;
     BootHistory boot;
     boot.bootId = id;
-    std::uint64_t monotonic = 0;
-    sd_id128_t entryBoot{};
-    const auto first = realtime(journal);
-    if (!first || sd_journal_get_monotonic_usec(journal, &monotonic, &entryBoot) < 0)
+    BootEntries stamps;
+    const auto first = stampOf(journal);
+    if (!first)
       continue;
-    boot.startUsec = *first - static_cast<std::int64_t>(monotonic);
+    stamps.first = stamps.last = *first;
+    if (char* cursor = nullptr; sd_journal_get_cursor(journal, &cursor) >= 0) {
+      stamps.headCursor = cursor;
+      std::free(cursor);
+    }
     boot.hostName = fieldValue(journal, "_HOSTNAME").value_or("");
-    boot.lastSignUsec = *first;
     // The kernel's banner naming its release is normally the boot's first entry.
     boot.kernelRelease = kernelReleaseOf(fieldValue(journal, "MESSAGE").value_or(""));
 
     if (sd_journal_seek_tail(journal) >= 0 && sd_journal_previous(journal) > 0) {
-      boot.lastSignUsec = realtime(journal).value_or(boot.lastSignUsec);
+      stamps.last = stampOf(journal).value_or(stamps.last);
       // The journal's own stop message is the last entry of a boot that ended in order.
       endedInOrder[id] = fieldValue(journal, "MESSAGE_ID") == kJournalStopped;
     }
@@ -136,10 +316,12 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
       boot.kernelRelease = kernelReleaseOf(fieldValue(journal, "MESSAGE").value_or(""));
     }
     boots.emplace(id, std::move(boot));
+    entries.emplace(id, std::move(stamps));
   }
 
   sd_journal_flush_matches(journal);
-  for (const std::string_view id : {kSleepStart, kSleepStop, kShutdownStarted}) {
+  std::map<std::string, std::vector<std::string>> clockChanges;  // cursors by boot ID
+  for (const std::string_view id : {kSleepStart, kSleepStop, kShutdownStarted, kClockChanged}) {
     const std::string match = "MESSAGE_ID=" + std::string(id);
     sd_journal_add_match(journal, match.data(), match.size());
   }
@@ -151,13 +333,19 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
         continue;
       char idText[SD_ID128_STRING_MAX];
       sd_id128_to_string(bootId, idText);
-      const auto boot = boots.find(idText);
+      const auto boot = entries.find(idText);
       const auto when = realtime(journal);
       const auto messageId = fieldValue(journal, "MESSAGE_ID");
-      if (boot == boots.end() || !when || !messageId)
+      if (boot == entries.end() || !when || !messageId)
         continue;
       if (*messageId == kShutdownStarted) {
         endedInOrder[boot->first] = true;
+      } else if (*messageId == kClockChanged) {
+        char* cursor = nullptr;
+        if (sd_journal_get_cursor(journal, &cursor) >= 0) {
+          clockChanges[boot->first].emplace_back(cursor);
+          std::free(cursor);
+        }
       } else {
         PowerTransition transition;
         transition.usec = *when;
@@ -167,25 +355,47 @@ std::vector<BootHistory> readJournal(sd_journal* journal) {
         } else {
           transition.kind = PowerTransition::Kind::Resume;
         }
-        boot->second.transitions.push_back(std::move(transition));
+        boot->second.transitions.emplace_back(static_cast<std::int64_t>(monotonic),
+                                              std::move(transition));
       }
     }
   }
   sd_journal_flush_matches(journal);
+  for (const auto& [id, cursors] : clockChanges)
+    entries[id].steps = clockSteps(journal, id, cursors);
 
   std::vector<BootHistory> result;
   result.reserve(boots.size());
   for (auto& [id, boot] : boots) {
+    BootEntries& stamps = entries[id];
+    std::stable_sort(stamps.transitions.begin(), stamps.transitions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<ClockStep> corrections = correctionsOf(stamps);
+    std::vector<std::int64_t> resumes;
+    for (const auto& [monotonic, transition] : stamps.transitions) {
+      if (transition.kind == PowerTransition::Kind::Resume)
+        resumes.push_back(monotonic);
+    }
+    const auto mend = [&corrections, &resumes](std::int64_t monotonic) {
+      return correctionBefore(monotonic, corrections, resumes);
+    };
+    // A boot whose monotonic clock stood still during a sleep still starts when
+    // its kernel did: the boot time comes from its first entry.
+    boot.startUsec = stamps.first.offset() + mend(stamps.first.monotonic);
+    boot.lastSignUsec = stamps.last.realtime + mend(stamps.last.monotonic);
+    // In the boot's own order, which its wall clock may not keep.
+    for (auto& [monotonic, transition] : stamps.transitions) {
+      transition.usec += mend(monotonic);
+      boot.transitions.push_back(std::move(transition));
+    }
     if (endedInOrder[id])
       boot.shutdownUsec = boot.lastSignUsec;
-    std::stable_sort(
-        boot.transitions.begin(), boot.transitions.end(),
-        [](const PowerTransition& a, const PowerTransition& b) { return a.usec < b.usec; });
     result.push_back(std::move(boot));
   }
   std::stable_sort(result.begin(), result.end(), [](const BootHistory& a, const BootHistory& b) {
     return a.startUsec < b.startUsec;
   });
+  keepWrittenOrder(journal, result, entries);
   return result;
 }
 
@@ -223,9 +433,13 @@ std::optional<std::vector<BootHistory>> readJournalDirectory(const std::string& 
   return readJournal(journal.get());
 }
 
-std::optional<std::vector<BootHistory>> readSystemJournal() {
+std::optional<std::vector<BootHistory>> readSystemJournal(const std::string& root) {
   sd_journal* raw = nullptr;
-  if (sd_journal_open(&raw, SD_JOURNAL_LOCAL_ONLY | SD_JOURNAL_SYSTEM) < 0)
+  const int opened =
+      root.empty() || root == "/"
+          ? sd_journal_open(&raw, SD_JOURNAL_LOCAL_ONLY | SD_JOURNAL_SYSTEM)
+          : sd_journal_open_directory(&raw, root.c_str(), SD_JOURNAL_OS_ROOT | SD_JOURNAL_SYSTEM);
+  if (opened < 0)
     return std::nullopt;
   const Journal journal(raw);
   auto boots = readJournal(journal.get());
@@ -267,6 +481,46 @@ std::optional<std::vector<BootHistory>> readWtmpFile(const std::string& path) {
   endutxent();
   utmpxname(UTMPX_FILE);
   return boots;
+}
+
+std::uint64_t wtmpCutBytes(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return 0;
+  return static_cast<std::uint64_t>(status.st_size) % sizeof(utmpx);
+}
+
+bool looksLikeWtmpRecord(std::span<const std::byte> bytes) {
+  // The type and the padding after it.
+  constexpr std::size_t kTypeEnd = offsetof(utmpx, ut_pid);
+  if (bytes.size() < kTypeEnd)
+    return false;
+  bytes = bytes.first(std::min(bytes.size(), sizeof(utmpx)));
+  utmpx record{};
+  std::memcpy(&record, bytes.data(), bytes.size());
+  if (record.ut_type < EMPTY || record.ut_type > ACCOUNTING)
+    return false;
+  for (std::size_t i = sizeof record.ut_type; i < kTypeEnd; ++i) {
+    if (bytes[i] != std::byte{0})
+      return false;
+  }
+  // The terminal name: printable text, then nothing but NULs.
+  const std::size_t lineStart = offsetof(utmpx, ut_line);
+  const std::size_t lineEnd = std::min(bytes.size(), lineStart + sizeof record.ut_line);
+  bool ended = false;
+  for (std::size_t i = lineStart; i < lineEnd; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0) {
+      ended = true;
+    } else if (ended || c < 0x20 || c == 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t wtmpRecordSize() {
+  return sizeof(utmpx);
 }
 
 BootHistory currentKernelBoot() {

@@ -2,10 +2,12 @@
 // This machine's history (boots, orderly shutdowns, unexpected shutdowns,
 // sleeps and resumes) read from the systemd journal or from wtmp, and its
 // translation into the System log records Windows writes for the same happenings.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,13 +41,25 @@ struct BootHistory {
 // Reads every boot the journal files in `directory` hold (as journalctl -D).
 // Nothing when the directory cannot be opened.
 std::optional<std::vector<BootHistory>> readJournalDirectory(const std::string& directory);
-// Reads every boot this machine's system journal holds. Nothing when there is no journal.
-std::optional<std::vector<BootHistory>> readSystemJournal();
+// Reads every boot this machine's system journal holds, or, given the root
+// directory of a machine's file system, the journal kept under it (in
+// var/log/journal and run/log/journal). Nothing when there is no journal.
+std::optional<std::vector<BootHistory>> readSystemJournal(const std::string& root = {});
 // Reads the boots of a wtmp file: a boot record opens a boot, a "shutdown"
 // run-level record ends it in order, and a boot that meets the next boot record
 // first ended unexpectedly at the last record it left. Nothing when the file
 // cannot be read.
 std::optional<std::vector<BootHistory>> readWtmpFile(const std::string& path);
+// The bytes past the last whole record of a wtmp file: a record cut short when
+// the machine stopped while writing it. Zero when there are none or the file
+// cannot be read.
+std::uint64_t wtmpCutBytes(const std::string& path);
+// Whether `bytes`, the first bytes of a file (a whole record or less), can be
+// the start of a wtmp record: a known record type and, as far as the bytes
+// go, a terminal name of text. Fewer bytes than the type takes cannot.
+bool looksLikeWtmpRecord(std::span<const std::byte> bytes);
+// The size of a wtmp record.
+std::size_t wtmpRecordSize();
 
 // The boot this process runs in, from the kernel: boot time (CLOCK_REALTIME minus
 // CLOCK_BOOTTIME, else /proc/stat btime), release, host name and boot ID.

@@ -1,11 +1,14 @@
 #include "platform/LinuxHistoryFiles.h"
 
 #include <unistd.h>
-#include <utmpx.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "platform/linux/LinuxEventLogService.h"
+#include "platform/linux/LinuxHistory.h"
 
 namespace tallyvane::platform {
 
@@ -79,10 +82,20 @@ OpenedHistory openWtmpFileHistory(const std::string& file) {
   if (fs::is_directory(status)) {
     return failure(HistoryFileError::kUnknownFormat, file + ": is a directory, not a wtmp file");
   }
-  // A wtmp file is a sequence of whole utmpx records.
+  // A wtmp file is a sequence of whole utmpx records, the last of them cut short
+  // when the machine stopped while writing it: such a file is still read when
+  // its first record looks like one, the way `last` reads its whole records.
   const auto size = fs::file_size(file, ec);
-  if (ec || size % sizeof(utmpx) != 0) {
-    return failure(HistoryFileError::kUnknownFormat, file + ": is no wtmp file");
+  if (ec) {
+    return failure(HistoryFileError::kUnreadable, file + ": cannot be read");
+  }
+  if (size % wtmpRecordSize() != 0) {
+    std::vector<std::byte> first(std::min<std::uintmax_t>(size, wtmpRecordSize()));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size())))
+      return failure(HistoryFileError::kUnreadable, file + ": cannot be read");
+    if (!looksLikeWtmpRecord(first))
+      return failure(HistoryFileError::kUnknownFormat, file + ": is no wtmp file");
   }
   OpenedHistory result;
   result.service =

@@ -14,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <cstring>
 #include <fstream>
 #include <set>
+#if defined(__linux__)
+#include <utmpx.h>
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -689,6 +693,55 @@ TEST_F(MainWindowTest, PartialHistoryIsNotedForThisComputerOnly) {
   SetSystemJournalAccessCheck([] { return true; });
   w->ThisComputer1->trigger();
   EXPECT_FALSE(w->lHistoryNote->isVisible());
+}
+
+// What the read of the log found wanting shows in the status line beside the
+// note of a history from wtmp only: the short forms, the sentences as tooltip.
+TEST_F(MainWindowTest, NotesOfTheReadShowInTheStatusLine) {
+  struct Restore {
+    ~Restore() { SetSystemJournalAccessCheck({}); }
+  } restore;
+  SetSystemJournalAccessCheck([] { return true; });
+  machine.service.logNotes = {
+      {"Only the running boot is known",
+       "Only the running boot is known: set Storage=persistent in /etc/systemd/journald.conf."}};
+  auto w = MakeWindow();
+  w->show();
+  EXPECT_TRUE(w->lHistoryNote->isVisible());
+  EXPECT_EQ(w->lHistoryNote->text(), "Only the running boot is known");
+  EXPECT_EQ(w->lHistoryNote->toolTip(), QString::fromStdString(machine.service.logNotes[0].text));
+
+  SetSystemJournalAccessCheck([] { return false; });
+  w->Refresh1->trigger();
+  EXPECT_EQ(w->lHistoryNote->text(), "Partial history (wtmp only); Only the running boot is known");
+  EXPECT_TRUE(w->lHistoryNote->toolTip().contains("systemd-journal"));
+  EXPECT_TRUE(w->lHistoryNote->toolTip().contains("Storage=persistent"));
+
+  // Once the history is whole, the note goes.
+  SetSystemJournalAccessCheck([] { return true; });
+  machine.service.logNotes.clear();
+  w->Refresh1->trigger();
+  EXPECT_FALSE(w->lHistoryNote->isVisible());
+
+#if defined(__linux__)
+  // A wtmp file cut short is read, and says so.
+  QTemporaryDir dir;
+  const std::string wtmp = dir.filePath(QStringLiteral("wtmp")).toStdString();
+  std::ofstream(wtmp).close();
+  utmpx boot{};
+  boot.ut_type = BOOT_TIME;
+  std::strncpy(boot.ut_user, "reboot", sizeof boot.ut_user - 1);
+  boot.ut_tv.tv_sec = 1'772'000'000;
+  updwtmpx(wtmp.c_str(), &boot);
+  std::ofstream(wtmp, std::ios::app | std::ios::binary) << "\x07";
+  ErrorRecorder errors;
+  w->OpenSource(LogSourceAt(QString::fromStdString(wtmp)));
+  EXPECT_TRUE(errors.texts.isEmpty()) << Utf8(errors.texts.join("; "));
+  EXPECT_EQ(w->ListModel()->rowCount(), 1);
+  EXPECT_EQ(w->lHistoryNote->text(), "wtmp cut short");
+  EXPECT_TRUE(w->lHistoryNote->toolTip().contains("the whole record before it is read"))
+      << Utf8(w->lHistoryNote->toolTip());
+#endif
 }
 
 TEST_F(MainWindowTest, WindowColumnsAndSplitterAreRemembered) {

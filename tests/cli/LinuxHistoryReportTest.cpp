@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cli/Report.h"
+#include "platform/linux/LinuxEventLogService.h"
 #include "support/JournalDoubles.h"
 #include "support/JournalExport.h"
 #include "support/LocaleSettings.h"
@@ -59,6 +61,51 @@ TEST(LinuxHistoryReport, WtmpFileGivesItsJournal) {
   EXPECT_NE(csv.find("The operating system was shut down"), std::string::npos) << csv;
   EXPECT_NE(csv.find("9h 00m"), std::string::npos) << csv;
   EXPECT_NE(csv.find("Saturday, 2/3/2024 9:00:00 AM"), std::string::npos) << csv;
+}
+
+// A wtmp file whose last record is cut short gives the journal of its whole
+// records, and stderr says the tail was cut.
+TEST(LinuxHistoryReport, CutWtmpFileGivesItsWholeRecordsAndSaysSo) {
+  testing::TempDir dir;
+  const std::string wtmp = (dir.path() / "wtmp").string();
+  using testing::utcSeconds;
+  appendWtmp(wtmp, BOOT_TIME, "reboot", utcSeconds(2024, 1, 30, 8, 0, 10));
+  appendWtmp(wtmp, RUN_LVL, "shutdown", utcSeconds(2024, 1, 30, 17, 0, 35));
+  appendWtmp(wtmp, BOOT_TIME, "reboot", utcSeconds(2024, 2, 3, 9, 0, 0));
+  std::filesystem::resize_file(wtmp, 2 * sizeof(utmpx) + 100);
+  LinuxReportRun r;
+  ASSERT_EQ(r.run({"--csv", "--wtmp", wtmp}), 0) << r.err.str();
+  const std::string csv = r.out.str();
+  EXPECT_NE(csv.find("The operating system was shut down"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("2/3/2024"), std::string::npos) << csv;
+  EXPECT_EQ(r.err.str(), "tallyvane-report: " + wtmp +
+                             ": its last record is cut short (100 of 384 bytes), as when the "
+                             "machine stopped while writing it; the 2 whole records before it "
+                             "are read.\n");
+}
+
+// A machine whose journal is kept in memory only and whose wtmp is empty knows
+// its running boot alone: the journal shows it, and stderr says why and how to
+// keep the history.
+TEST(LinuxHistoryReport, OnlyTheRunningBootIsSaidWhereTheJournalIsNotKept) {
+  testing::TempDir root;
+  root.write("var/log/wtmp", "");
+  platform::LinuxEventLogService service(platform::LinuxEventLogService::Origin::ThisMachine,
+                                         root.path().string());
+  LinuxReportRun r;
+  r.env.services.eventLog = &service;
+  // The running boot is this machine's, in today's time.
+  r.env.services.clock = platform::systemServices().clock;
+  ASSERT_EQ(r.run({"--csv"}), 0) << r.err.str();
+  EXPECT_NE(r.out.str().find("The operating system started"), std::string::npos) << r.out.str();
+  const std::string err = r.err.str();
+  EXPECT_TRUE(err.starts_with("tallyvane-report: Only the running boot is known: ")) << err;
+  EXPECT_NE(err.find("Storage=persistent"), std::string::npos) << err;
+
+  // Where the journal is kept on disk, a short history is a new one: no word.
+  std::filesystem::create_directories(root.path() / "var/log/journal");
+  ASSERT_EQ(r.run({"--csv"}), 0);
+  EXPECT_EQ(r.err.str(), "");
 }
 
 TEST(LinuxHistoryReport, BadHistoryArgumentsGiveTheirExitCodes) {

@@ -31,8 +31,12 @@ class FakeEventLogService : public platform::EventLogService {
   std::vector<std::size_t> readSizes;
   std::string lastServer;
 
+  // What notes() gives.
+  std::vector<platform::LogNote> logNotes;
+
   std::unique_ptr<platform::EventLog> open(std::string_view server, std::string_view logName,
                                            std::uint32_t* error) override;
+  std::vector<platform::LogNote> notes() const override { return logNotes; }
 
  private:
   std::map<std::string, std::shared_ptr<platform::RecordList>> logs_;

@@ -22,7 +22,7 @@ void JournalExport::boot(const std::string& bootId, std::int64_t bootUsec, const
 
 void JournalExport::entry(std::int64_t realtimeUsec, const Fields& fields,
                           std::int64_t suspendedUsec) {
-  text_ += "__REALTIME_TIMESTAMP=" + std::to_string(realtimeUsec) + "\n";
+  text_ += "__REALTIME_TIMESTAMP=" + std::to_string(realtimeUsec + clockError_) + "\n";
   text_ +=
       "__MONOTONIC_TIMESTAMP=" + std::to_string(realtimeUsec - bootUsec_ - suspendedUsec) + "\n";
   text_ += "_BOOT_ID=" + bootId_ + "\n";
@@ -59,6 +59,13 @@ void JournalExport::shutdownStarted(std::int64_t usec, std::int64_t suspendedUse
 
 void JournalExport::journalStopped(std::int64_t usec, std::int64_t suspendedUsec) {
   entry(usec, {{"MESSAGE_ID", "d93fb3c9c24d451a97cea615ce59c00b"}, {"MESSAGE", "Journal stopped"}},
+        suspendedUsec);
+}
+
+void JournalExport::clockChanged(std::int64_t usec, std::int64_t suspendedUsec) {
+  clockError_ = 0;
+  entry(usec,
+        {{"MESSAGE_ID", "c7a787079b354eaaa9e77b371893cd27"}, {"MESSAGE", "Time has been changed"}},
         suspendedUsec);
 }
 

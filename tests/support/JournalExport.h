@@ -29,6 +29,13 @@ class JournalExport {
   void resume(std::int64_t usec, std::int64_t suspendedUsec);
   void shutdownStarted(std::int64_t usec, std::int64_t suspendedUsec = 0);
   void journalStopped(std::int64_t usec, std::int64_t suspendedUsec = 0);
+  // The wall clock of the entries that follow is `errorUsec` off the true time
+  // each entry is given at (a machine without a clock of its own, before the
+  // network answers).
+  void clockOff(std::int64_t errorUsec) { clockError_ = errorUsec; }
+  // The clock is set right, as systemd notes it: the entries from here on
+  // carry their true times.
+  void clockChanged(std::int64_t usec, std::int64_t suspendedUsec = 0);
 
   const std::string& text() const { return text_; }
   // Writes the entries as the journal file `file` (its name ends in .journal).
@@ -40,6 +47,7 @@ class JournalExport {
   std::string bootId_;
   std::string host_;
   std::int64_t bootUsec_ = 0;
+  std::int64_t clockError_ = 0;
 };
 
 // Seconds since 1970 UTC of a UTC calendar time.

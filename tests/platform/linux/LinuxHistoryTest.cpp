@@ -14,6 +14,7 @@
 #include "base/ByteReader.h"
 #include "eventlog/Orvex_EventLogNT.h"
 #include "journal/JournalBuilder.h"
+#include "platform/LinuxHistoryFiles.h"
 #include "platform/linux/LinuxEventLogService.h"
 #include "support/FakeEventLogService.h"
 #include "support/JournalDoubles.h"
@@ -361,6 +362,109 @@ TEST_F(JournalHistory, ReadsBootTimeFromTheFirstEntryAndTheCrashTimeFromTheLast)
   EXPECT_FALSE((*boots)[3].shutdownUsec.has_value());
 }
 
+// A machine without a clock of its own: each boot starts at a made-up time
+// (23:59:55 the day before) and sets its clock when the network answers. The
+// second boot sleeps before that. A third boot, of a machine with a good clock,
+// notes a clock change while it sleeps, as the kernel's clock catches up, and a
+// small one after it resumes, which leaves the times before the sleep alone.
+TEST_F(JournalHistory, BootsThatSetTheirClockLateKeepTheirTrueTimesAndOrder) {
+  TimeZoneGuard utc("UTC");
+  using testing::JournalExport;
+  JournalExport j;
+  const std::int64_t firstStart = utcSeconds(2024, 3, 4, 22, 10, 0);
+  j.clockOff(usec(utcSeconds(2024, 3, 3, 23, 59, 55) - firstStart));
+  j.boot(kBootA, usec(firstStart), "pi", "6.6.20+rpt-rpi-v8");
+  j.message(usec(firstStart + 20), "Started ssh.service.");
+  j.clockChanged(usec(firstStart + 40));
+  j.message(usec(firstStart + 60), "Started session 1 of user pi.");
+  j.shutdownStarted(usec(utcSeconds(2024, 3, 5, 4, 4, 20)));
+  j.journalStopped(usec(utcSeconds(2024, 3, 5, 4, 4, 26)));
+
+  const std::int64_t secondStart = utcSeconds(2024, 3, 5, 4, 5, 0);
+  j.clockOff(usec(utcSeconds(2024, 3, 4, 23, 59, 55) - secondStart));
+  j.boot(kBootB, usec(secondStart), "pi", "6.6.20+rpt-rpi-v8");
+  j.sleep(usec(utcSeconds(2024, 3, 5, 4, 10, 0)), "suspend");
+  const std::int64_t away = usec(600);
+  j.resume(usec(utcSeconds(2024, 3, 5, 4, 20, 0)), away);
+  j.message(usec(utcSeconds(2024, 3, 5, 4, 20, 30)), "wlan0: associated", away);
+  j.clockChanged(usec(utcSeconds(2024, 3, 5, 4, 25, 25)), away);
+  j.message(usec(utcSeconds(2024, 3, 5, 6, 0, 0)), "last words", away);
+
+  const std::int64_t thirdStart = utcSeconds(2024, 3, 6, 8, 0, 0);
+  j.boot(kBootC, usec(thirdStart), "laptop", "6.1.0-18-amd64");
+  j.sleep(usec(utcSeconds(2024, 3, 6, 12, 0, 0)), "suspend");
+  const std::int64_t lunch = usec(3600);
+  j.clockChanged(usec(utcSeconds(2024, 3, 6, 13, 0, 1)), lunch);
+  // Its clock lost three seconds while it slept, mended a little later.
+  j.clockOff(usec(-3));
+  j.resume(usec(utcSeconds(2024, 3, 6, 13, 0, 2)), lunch);
+  j.clockChanged(usec(utcSeconds(2024, 3, 6, 13, 5, 0)), lunch);
+  j.shutdownStarted(usec(utcSeconds(2024, 3, 6, 17, 0, 0)), lunch);
+  j.journalStopped(usec(utcSeconds(2024, 3, 6, 17, 0, 5)), lunch);
+  ASSERT_TRUE(j.write(dir_.path() / "system.journal"));
+
+  LinuxEventLogService service(LinuxEventLogService::Origin::JournalDirectory,
+                               dir_.path().string());
+  service.setShutdownTextFormatter(usFormatter());
+  const std::vector<Served> expected = {
+      {6009, "EventLog", firstStart, "6.6.20+rpt-rpi-v8", "pi"},
+      {6006, "EventLog", utcSeconds(2024, 3, 5, 4, 4, 26), "", "pi"},
+      {6009, "EventLog", secondStart, "6.6.20+rpt-rpi-v8", "pi"},
+      {42, "Microsoft-Windows-Kernel-Power", utcSeconds(2024, 3, 5, 4, 10, 0), "suspend", "pi"},
+      {1, "Microsoft-Windows-Kernel-General", utcSeconds(2024, 3, 5, 4, 20, 0), "", "pi"},
+      // The second boot left no word of its end: it ended unexpectedly at its
+      // last entry, written with the clock set right.
+      {6008, "EventLog", thirdStart - 1, "6:00:00 AM\r3/5/2024", "laptop", etError},
+      {6009, "EventLog", thirdStart, "6.1.0-18-amd64", "laptop"},
+      {42, "Microsoft-Windows-Kernel-Power", utcSeconds(2024, 3, 6, 12, 0, 0), "suspend", "laptop"},
+      {1, "Microsoft-Windows-Kernel-General", utcSeconds(2024, 3, 6, 13, 0, 2), "", "laptop"},
+      {6006, "EventLog", utcSeconds(2024, 3, 6, 17, 0, 5), "", "laptop"},
+  };
+  EXPECT_EQ(readThroughReader(service), expected);
+
+  const auto boots = readJournalDirectory(dir_.path().string());
+  ASSERT_TRUE(boots.has_value());
+  ASSERT_EQ(boots->size(), 3u);
+  EXPECT_EQ((*boots)[0].bootId, kBootA);
+  EXPECT_EQ((*boots)[1].bootId, kBootB);
+  EXPECT_EQ((*boots)[1].startUsec, usec(secondStart));
+  EXPECT_EQ((*boots)[1].lastSignUsec, usec(utcSeconds(2024, 3, 5, 6, 0, 0)));
+}
+
+// A boot whose clock is never set right (the network never answered) carries
+// times from before the previous boot's end. It stays where the journal wrote
+// it, after that boot, with the times within it as they passed.
+TEST_F(JournalHistory, ABootThatNeverSetsItsClockStaysAfterTheBootBefore) {
+  TimeZoneGuard utc("UTC");
+  using testing::JournalExport;
+  JournalExport j;
+  const std::int64_t firstStart = utcSeconds(2024, 3, 4, 8, 0, 0);
+  j.boot(kBootA, usec(firstStart), "pi", "6.6.20");
+  j.journalStopped(usec(utcSeconds(2024, 3, 4, 18, 0, 0)));
+
+  // Started at 19:00 with the clock at 12:00 and crashed two hours later.
+  const std::int64_t secondStart = utcSeconds(2024, 3, 4, 19, 0, 0);
+  j.clockOff(usec(utcSeconds(2024, 3, 4, 12, 0, 0) - secondStart));
+  j.boot(kBootB, usec(secondStart), "pi", "6.6.20");
+  j.message(usec(secondStart + 7200), "last words");
+
+  const std::int64_t thirdStart = utcSeconds(2024, 3, 5, 8, 0, 0);
+  j.clockOff(0);
+  j.boot(kBootC, usec(thirdStart), "pi", "6.6.20");
+  ASSERT_TRUE(j.write(dir_.path() / "system.journal"));
+
+  const auto boots = readJournalDirectory(dir_.path().string());
+  ASSERT_TRUE(boots.has_value());
+  ASSERT_EQ(boots->size(), 3u);
+  EXPECT_EQ((*boots)[0].bootId, kBootA);
+  EXPECT_EQ((*boots)[1].bootId, kBootB);
+  EXPECT_EQ((*boots)[2].bootId, kBootC);
+  const std::int64_t firstEnd = usec(utcSeconds(2024, 3, 4, 18, 0, 0));
+  EXPECT_EQ((*boots)[1].startUsec, firstEnd);
+  EXPECT_EQ((*boots)[1].lastSignUsec, firstEnd + usec(7200));
+  EXPECT_EQ((*boots)[2].startUsec, usec(thirdStart));
+}
+
 TEST_F(JournalHistory, WritesTheCrashTimeInTheUsersLocalTime) {
   TimeZoneGuard berlin("Europe/Berlin");
   ASSERT_TRUE(fourBoots().write(dir_.path() / "system.journal"));
@@ -556,6 +660,185 @@ TEST_F(WtmpHistory, EmptyFileIsAnEmptyLogAndMissingFileFailsToOpen) {
   LinuxEventLogService missing(LinuxEventLogService::Origin::WtmpFile, file() + ".absent");
   EXPECT_EQ(missing.open("", "System", &error), nullptr);
   EXPECT_EQ(error, kErrorFileNotFound);
+}
+
+// A wtmp file whose last record is cut short, as when the machine stopped while
+// writing it, gives the journal of its whole records and says the tail was cut.
+// The sizes are those of real files: 10,240 bytes (26 records and 256 bytes of
+// a 27th) and 1,537 bytes (4 records and a byte of a 5th).
+TEST_F(WtmpHistory, ACutLastRecordGivesTheWholeRecordsAndANote) {
+  TimeZoneGuard utc("UTC");
+  ASSERT_EQ(sizeof(utmpx), 384u);
+  const std::int64_t day = utcSeconds(2024, 1, 1, 8, 0, 0);
+  // Boots of a day each: a boot, a login, a shutdown; the last boot crashed.
+  for (int i = 0; i < 9; ++i) {
+    add(BOOT_TIME, "reboot", day + i * 86400, "6.1.0-18-amd64");
+    add(USER_PROCESS, "ann", day + i * 86400 + 60);
+    add(RUN_LVL, "shutdown", day + i * 86400 + 8 * 3600);
+  }
+  const auto whole = std::filesystem::file_size(file());
+  ASSERT_EQ(whole, 27u * 384u);
+  std::ifstream in(file(), std::ios::binary);
+  std::string bytes(whole, '\0');
+  ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+
+  for (const std::size_t size : {std::size_t{10'240}, std::size_t{1'537}}) {
+    SCOPED_TRACE(size);
+    const std::size_t records = size / 384;
+    dir_.write("cut", bytes.substr(0, size));
+    dir_.write("whole", bytes.substr(0, records * 384));
+    const OpenedHistory cut = openWtmpFileHistory(dir_.file("cut"));
+    ASSERT_NE(cut.service, nullptr) << cut.message;
+    const OpenedHistory wholeRecords = openWtmpFileHistory(dir_.file("whole"));
+    ASSERT_NE(wholeRecords.service, nullptr);
+    const auto served = readThroughReader(*cut.service);
+    EXPECT_EQ(served, readThroughReader(*wholeRecords.service));
+    // A start and a shutdown for every whole boot; the start alone for the last.
+    EXPECT_EQ(served.size(), records / 3 * 2 + (records % 3 != 0 ? 1 : 0));
+
+    const auto notes = cut.service->notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].brief, "wtmp cut short");
+    EXPECT_NE(notes[0].text.find(dir_.file("cut") + ": its last record is cut short (" +
+                                 std::to_string(size % 384) + " of 384 bytes)"),
+              std::string::npos)
+        << notes[0].text;
+    EXPECT_NE(notes[0].text.find("the " + std::to_string(records) + " whole records"),
+              std::string::npos)
+        << notes[0].text;
+    EXPECT_TRUE(wholeRecords.service->notes().empty());
+  }
+
+  // Less than one record: read (as holding nothing but the cut) when its bytes
+  // begin as a wtmp record does, else refused.
+  struct Short {
+    const char* what;
+    std::string bytes;
+    bool read;
+  };
+  const Short shorts[] = {
+      {"the start of a boot record", bytes.substr(0, 100), true},
+      {"the type of a record and its padding", bytes.substr(0, 4), true},
+      {"less than the type", bytes.substr(0, 3), false},
+      {"text", std::string(200, 'x'), false},
+      {"a record type with text after it", bytes.substr(0, 8) + "\x01\x02 tty", false},
+  };
+  for (const Short& s : shorts) {
+    dir_.write("short", s.bytes);
+    const OpenedHistory opened = openWtmpFileHistory(dir_.file("short"));
+    EXPECT_EQ(opened.service != nullptr, s.read) << s.what;
+    if (opened.service) {
+      EXPECT_TRUE(readThroughReader(*opened.service).empty()) << s.what;
+      const auto notes = opened.service->notes();
+      ASSERT_EQ(notes.size(), 1u) << s.what;
+      EXPECT_TRUE(notes[0].text.ends_with("; no whole record comes before it.")) << notes[0].text;
+    } else {
+      EXPECT_EQ(opened.error, HistoryFileError::kUnknownFormat) << s.what;
+      EXPECT_EQ(opened.message, dir_.file("short") + ": is no wtmp file") << s.what;
+    }
+  }
+}
+
+// This machine, seen through the root of a copy of its file system.
+class MachineRootHistory : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(root_.path() / "var/log"); }
+  void addWtmpBoot(std::int64_t seconds, bool shutdown) {
+    const std::string path = (root_.path() / "var/log/wtmp").string();
+    utmpx entry{};
+    entry.ut_type = BOOT_TIME;
+    std::strncpy(entry.ut_user, "reboot", sizeof entry.ut_user - 1);
+    entry.ut_tv.tv_sec = static_cast<std::int32_t>(seconds);
+    appendWtmp(path, entry);
+    if (shutdown) {
+      entry.ut_type = RUN_LVL;
+      std::strncpy(entry.ut_user, "shutdown", sizeof entry.ut_user - 1);
+      entry.ut_tv.tv_sec = static_cast<std::int32_t>(seconds + 3600);
+      appendWtmp(path, entry);
+    }
+  }
+  std::vector<std::uint32_t> servedIds(LinuxEventLogService& service) {
+    const auto records = service.systemRecords();
+    std::vector<std::uint32_t> ids;
+    for (std::size_t i = 0; records && i < records->count(); ++i)
+      ids.push_back(u32At(records->at(i), 20) & 0xFFFF);
+    return ids;
+  }
+  testing::TempDir root_;
+};
+
+// A machine that keeps its journal in memory only and has an empty wtmp knows
+// its running boot alone, and says so and how to keep the history.
+TEST_F(MachineRootHistory, OnlyTheRunningBootIsNotedWhereTheJournalIsNotKept) {
+  struct Case {
+    const char* what;
+    bool journalDirectory;
+    const char* configuration;  // etc/systemd/journald.conf, when set
+    bool noted;
+  };
+  const Case cases[] = {
+      {"no /var/log/journal", false, nullptr, true},
+      {"/var/log/journal, Storage=auto", true, nullptr, false},
+      {"/var/log/journal, but Storage=volatile", true, "[Journal]\nStorage=volatile\n", true},
+      {"no /var/log/journal, but Storage=persistent", false, "[Journal]\nStorage=persistent\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_.path() / "var/log/journal");
+    std::filesystem::remove_all(root_.path() / "etc");
+    root_.write("var/log/wtmp", "");
+    if (c.journalDirectory)
+      std::filesystem::create_directories(root_.path() / "var/log/journal");
+    if (c.configuration)
+      root_.write("etc/systemd/journald.conf", c.configuration);
+    LinuxEventLogService service(LinuxEventLogService::Origin::ThisMachine, root_.path().string());
+    EXPECT_EQ(servedIds(service), std::vector<std::uint32_t>{kEventOsVersionAtBoot & 0xFFFF});
+    const auto notes = service.notes();
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_EQ(notes[0].brief, "Only the running boot is known");
+      EXPECT_NE(notes[0].text.find("Storage=persistent"), std::string::npos);
+      EXPECT_NE(notes[0].text.find("/var/log/journal"), std::string::npos);
+    }
+  }
+}
+
+// A journal in memory holds the running boot only; the boots before it are
+// those wtmp knows, and nothing is noted.
+TEST_F(MachineRootHistory, AJournalInMemoryLeavesTheEarlierBootsToWtmp) {
+  if (access(testing::kJournalRemote, X_OK) != 0)
+    GTEST_SKIP() << "systemd-journal-remote is not installed (scripts/deps.sh test)";
+  const BootHistory kernel = currentKernelBoot();
+  ASSERT_FALSE(kernel.bootId.empty());
+  JournalExport j;
+  j.boot(kernel.bootId, kernel.startUsec, "pi", "6.6.20");
+  j.message(kernel.startUsec + usec(30), "Started ssh.service.");
+  std::filesystem::create_directories(root_.path() /
+                                      "run/log/journal/0123456789abcdef0123456789abcdef");
+  ASSERT_TRUE(
+      j.write(root_.path() / "run/log/journal/0123456789abcdef0123456789abcdef/system.journal"));
+  root_.write("var/log/wtmp", "");
+
+  LinuxEventLogService journalOnly(LinuxEventLogService::Origin::ThisMachine,
+                                   root_.path().string());
+  const auto boots = journalOnly.readHistory();
+  ASSERT_TRUE(boots.has_value());
+  ASSERT_EQ(boots->size(), 1u);
+  EXPECT_EQ((*boots)[0].bootId, kernel.bootId);
+  EXPECT_EQ((*boots)[0].hostName, "pi");
+  EXPECT_EQ(servedIds(journalOnly).size(), 1u);
+  EXPECT_EQ(journalOnly.notes().size(), 1u);
+
+  const std::int64_t before = kernel.startUsec / 1'000'000 - 5 * 86400;
+  addWtmpBoot(before, true);
+  addWtmpBoot(before + 86400, false);
+  LinuxEventLogService withWtmp(LinuxEventLogService::Origin::ThisMachine, root_.path().string());
+  const std::vector<std::uint32_t> expected = {
+      kEventOsVersionAtBoot & 0xFFFF, kEventLogStopped & 0xFFFF, kEventOsVersionAtBoot & 0xFFFF,
+      kEventUnexpectedShutdown & 0xFFFF, kEventOsVersionAtBoot & 0xFFFF};
+  EXPECT_EQ(servedIds(withWtmp), expected);
+  EXPECT_TRUE(withWtmp.notes().empty());
 }
 
 }  // namespace
