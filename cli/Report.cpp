@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "cli/TerminalProgress.h"
 #include "cli/SystemFacts.h"
+#include "cli/TerminalProgress.h"
 #include "eventlog/Qzi_EventLog.h"
 #include "formats/pe/PortableMessageFiles.h"
 #include "journal/JournalBuilder.h"
@@ -57,8 +57,9 @@ const std::vector<ReportOption>& reportOptions() {
          }},
         {"--wtmp", "FILE", "read another Linux machine's history from its wtmp file",
          [](ReportRequest& r, const std::string& file) {
-           return chooseSource(r, "--wtmp " + file,
-                               [file](const sources::SourceEnvironment&) { return sources::openWtmpFile(file); });
+           return chooseSource(r, "--wtmp " + file, [file](const sources::SourceEnvironment&) {
+             return sources::openWtmpFile(file);
+           });
          }},
         {"--windows", "DIR",
          "read the Windows installation whose drive root is DIR (its System log, shown in its "
@@ -88,7 +89,7 @@ const std::vector<ReportOption>& reportOptions() {
   return options;
 }
 
-Expected<void> chooseSource(ReportRequest& request, std::string name, LogOpener opener) {
+Expected<void> chooseSource(ReportRequest& request, std::string name, sources::LogOpener opener) {
   if (request.source)
     return Error{"only one log can be read at a time (" + request.sourceName + " and " + name +
                  ")"};
@@ -189,7 +190,8 @@ std::string usageText() {
 }
 
 int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-              const sources::SourceEnvironment& env, const FormatSettings& settings, bool progress) {
+              const sources::SourceEnvironment& env, const FormatSettings& settings,
+              bool progress) {
   const Expected<ReportRequest> request = parseArguments(args);
   if (!request) {
     err << "tallyvane-report: " << request.error().message << "\nTry 'tallyvane-report --help'.\n";
@@ -243,8 +245,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     VectorListModel days;
     VectorListModel months;
     TextOnlyJournalView view;
-    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage,
-                   session.machine());
+    RefreshJournal(eventLog, days, months, view, clock, settings, &report.usage, session.machine());
     report.calendarEnd = CalendarEnd(report.usage, DecodeDate(Now(clock)));
     if (shown)
       shown->finish();
@@ -263,7 +264,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // What the read found wanting in the history, such as a cut file or a
   // journal that keeps the running boot only.
-  for (const platform::LogNote& note : log.service->notes())
+  for (const platform::LogNote& note : session.opened().service->notes())
     err << "tallyvane-report: " << note.text << "\n";
 
   for (const std::string& note : report.notes)

@@ -359,8 +359,8 @@ void Twnd_Main::UpdateHistoryNote() {
     }
   }
   // What the read of the log found wanting, as a cut wtmp file.
-  if (FLog && FLog->Opened.service) {
-    for (const platform::LogNote& note : FLog->Opened.service->notes()) {
+  if (FLog && FLog->Session->opened().service) {
+    for (const platform::LogNote& note : FLog->Session->opened().service->notes()) {
       briefs << QString::fromStdString(note.brief);
       texts << QString::fromStdString(note.text);
     }

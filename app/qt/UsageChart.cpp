@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "cli/Report.h"
+#include "journal/JournalExport.h"
 
 namespace tallyvane {
 

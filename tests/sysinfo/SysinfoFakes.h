@@ -9,6 +9,7 @@
 
 #include "eventlog/Orvex_EventLogNT.h"
 #include "formats/hive/MemoryRegistry.h"
+#include "formats/pe/VersionResource.h"
 #include "platform/Services.h"
 
 namespace tallyvane::testing {
