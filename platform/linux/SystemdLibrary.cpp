@@ -1,13 +1,14 @@
-// libsystemd, loaded when the journal or logind is first asked rather than
-// when the program starts: a report on a log file never maps it, nor the six
-// libraries it brings. The functions the project calls are defined here under
-// their own names (declared by libsystemd's headers) and forward to the
-// library's; the program is not linked against it.
+// The libsystemd functions the project calls, defined under their own names
+// (declared by libsystemd's headers) and forwarded to the library's, which is
+// loaded on the first call: a report on a log file never maps it, nor the six
+// libraries it brings, and the program is not linked against it.
 //
 // Without the library each function fails as libsystemd reports a failure
 // (a negative errno, here -ENOSYS), so that its callers take the way they
 // take when the journal cannot be read: this machine's history falls back to
 // wtmp, and logind's sessions to utmp.
+#include "platform/linux/SystemdLibrary.h"
+
 #include <systemd/sd-daemon.h>
 #include <systemd/sd-id128.h>
 #include <systemd/sd-journal.h>
@@ -17,19 +18,21 @@
 
 #include <cerrno>
 
-#include "platform/DynamicLibrary.h"
+namespace tallyvane::platform {
 
-namespace {
-
-tallyvane::platform::DynamicLibrary& systemd() {
-  static tallyvane::platform::DynamicLibrary library("libsystemd.so.0", "systemd");
+DynamicLibrary& systemdLibrary() {
+  static DynamicLibrary library("libsystemd.so.0", "systemd");
   return library;
 }
+
+}  // namespace tallyvane::platform
+
+namespace {
 
 // The library's function of the same name and type as `forwarder`.
 template <typename Function>
 Function* real(Function* /*forwarder*/, const char* name) {
-  return reinterpret_cast<Function*>(systemd().function(name));
+  return reinterpret_cast<Function*>(tallyvane::platform::systemdLibrary().function(name));
 }
 
 constexpr int kUnavailable = -ENOSYS;
