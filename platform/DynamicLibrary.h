@@ -33,7 +33,6 @@ class DynamicLibrary {
   // Why the library cannot be loaded, as a sentence naming it
   // ("libhivex.so.0 is not installed"); empty when it is loaded.
   std::string error();
-  const char* fileName() const { return fileName_; }
 
  private:
   const char* fileName_;
