@@ -32,9 +32,19 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link, found by dpkg-shlibdeps.
+# The libraries the programs link, found by dpkg-shlibdeps. libsystemd, hivex
+# and ICU are loaded when a source first needs them, not linked, so that
+# dpkg-shlibdeps does not see them: they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
+set(depends hicolor-icon-theme libsystemd0)
+if(HIVEX_FOUND)
+  list(APPEND depends libhivex0)
+endif()
+if(ICU_FOUND)
+  string(REGEX MATCH "^[0-9]+" icu_major "${ICU_icu-i18n_VERSION}")
+  list(APPEND depends "libicu${icu_major}")
+endif()
+list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

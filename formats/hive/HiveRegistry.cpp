@@ -1,7 +1,5 @@
 #include "formats/hive/HiveRegistry.h"
 
-#if defined(TALLYVANE_HAVE_HIVEX)
-
 #include <hivex.h>
 
 #include <array>
@@ -13,6 +11,7 @@
 
 #include "base/ByteReader.h"
 #include "base/Unicode.h"
+#include "formats/hive/HivexLibrary.h"
 
 namespace tallyvane::platform {
 
@@ -85,6 +84,11 @@ bool HiveRegistry::addHive(const HiveFile& file, std::string& error) {
   if (!statusError && std::filesystem::exists(status) &&
       status.type() != std::filesystem::file_type::regular) {
     error = file.path + ": cannot be read as the " + file.name + " hive (not a regular file)";
+    return false;
+  }
+  // Without the library no hive can be read; the sentence says which is missing.
+  if (const std::string missing = hivexLibrary().error(); !missing.empty()) {
+    error = file.path + ": cannot be read as the " + file.name + " hive (" + missing + ")";
     return false;
   }
   auto hive = std::make_unique<Hive>();
@@ -282,56 +286,3 @@ std::uint32_t HiveRegistry::closeKey(RegKey key) {
 }
 
 }  // namespace tallyvane::platform
-
-#else
-
-// A build without hivex reads no hive: every hive is reported as unreadable.
-namespace tallyvane::platform {
-
-struct HiveRegistry::Hive {};
-
-HiveRegistry::HiveRegistry() = default;
-HiveRegistry::~HiveRegistry() = default;
-
-bool HiveRegistry::hiveHasPendingLog(const std::string&) {
-  return false;
-}
-
-bool HiveRegistry::addHive(const HiveFile& file, std::string& error) {
-  error = file.path +
-          ": cannot be read (this build reads no registry hives: it was built "
-          "without hivex)";
-  return false;
-}
-
-bool HiveRegistry::positionOf(RegKey, Position&) const {
-  return false;
-}
-std::uint32_t HiveRegistry::step(Position&, std::string_view) const {
-  return kErrorFileNotFound;
-}
-RegKey HiveRegistry::newHandle(Position) {
-  return kNoKey;
-}
-std::uint32_t HiveRegistry::connect(std::string_view, RegKey, RegKey& result) {
-  result = kNoKey;
-  return kErrorBadNetpath;
-}
-std::uint32_t HiveRegistry::openKey(RegKey, std::string_view, std::uint32_t, RegKey& result) {
-  result = kNoKey;
-  return kErrorFileNotFound;
-}
-std::uint32_t HiveRegistry::enumKey(RegKey, std::uint32_t, std::uint32_t, std::string&) {
-  return kErrorNoMoreItems;
-}
-std::uint32_t HiveRegistry::queryValue(RegKey, std::string_view, std::uint32_t&,
-                                       std::span<std::byte>, std::uint32_t&) {
-  return kErrorFileNotFound;
-}
-std::uint32_t HiveRegistry::closeKey(RegKey) {
-  return kErrorSuccess;
-}
-
-}  // namespace tallyvane::platform
-
-#endif
