@@ -34,6 +34,10 @@ class IanaTimeZone : public TimeZone {
 // region; "" for a name Windows does not use as a zone key.
 std::string ianaZoneForWindowsZone(std::string_view windowsName);
 
+// Why zones cannot be looked up by name here, as a sentence ("libicui18n.so.72
+// is not installed"); empty when they can.
+std::string zoneNamesUnavailable();
+
 // A clock whose local time is that of `zone`; its tick count is `ticks`'.
 class ZonedClock : public SystemClock {
  public:

@@ -17,5 +17,8 @@ bool IanaTimeZone::utcToLocal(const SystemTime&, SystemTime&) {
 std::string ianaZoneForWindowsZone(std::string_view) {
   return {};
 }
+std::string zoneNamesUnavailable() {
+  return "this build reads no time zone names";
+}
 
 }  // namespace tallyvane::platform

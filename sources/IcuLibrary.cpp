@@ -8,9 +8,11 @@
 // status set, nothing returned), so that no zone is known by name and an
 // installation's zone is taken from the rules stored with it.
 #include <unicode/ucal.h>
+#include <string>
 #include <unicode/uvernum.h>
 
 #include "platform/DynamicLibrary.h"
+#include "sources/IanaTimeZone.h"
 
 // The name a function is exported under: the headers rename ucal_open to
 // ucal_open_72, and the name is spelled after that renaming.
@@ -24,6 +26,10 @@ namespace {
 tallyvane::platform::DynamicLibrary& icu() {
   static tallyvane::platform::DynamicLibrary library("libicui18n.so." U_ICU_VERSION_SHORT, "icu");
   return library;
+}
+
+std::string icuError() {
+  return icu().error();
 }
 
 // The library's function of the same name and type as `forwarder`.
@@ -90,4 +96,8 @@ int32_t ucal_getTimeZoneIDForWindowsID(const UChar* winid, int32_t len, const ch
     return f(winid, len, region, id, idCapacity, status);
   fail(status);
   return 0;
+}
+
+std::string tallyvane::platform::zoneNamesUnavailable() {
+  return icuError();
 }

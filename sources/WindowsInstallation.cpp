@@ -431,9 +431,12 @@ void WindowsInstallation::readTimeZone() {
     auto zone = std::make_unique<WindowsRuleTimeZone>(*rules);
     zoneName_ = zone->describe();
     zone_ = std::move(zone);
+    // Without ICU no zone has a name here: say so rather than blame the zone.
+    const std::string unnamed = zoneNamesUnavailable();
     warnings_.push_back("the installation's time zone" + quoted +
-                        " has no IANA equivalent; local times follow the rules stored with it (" +
-                        zoneName_ + ")");
+                        (unnamed.empty() ? " has no IANA equivalent"
+                                         : " cannot be looked up by name (" + unnamed + ")") +
+                        "; local times follow the rules stored with it (" + zoneName_ + ")");
     return;
   }
   warnings_.push_back("the installation's time zone" + quoted +

@@ -9,6 +9,7 @@
 
 #include "platform/linux/LinuxEventLogService.h"
 #include "platform/linux/LinuxHistory.h"
+#include "platform/linux/SystemdLibrary.h"
 
 namespace tallyvane::platform {
 
@@ -63,6 +64,12 @@ OpenedHistory openJournalDirectoryHistory(const std::string& directory) {
   }
   if (!holdsJournalFiles(directory)) {
     return failure(HistoryFileError::kUnknownFormat, directory + ": holds no journal files");
+  }
+  // Journal files are read with libsystemd; without it the directory would
+  // read as a history with no boots.
+  if (const std::string missing = systemdLibrary().error(); !missing.empty()) {
+    return failure(HistoryFileError::kUnreadable,
+                   directory + ": cannot be read (" + missing + ")");
   }
   OpenedHistory result;
   result.service = std::make_unique<LinuxEventLogService>(

@@ -117,6 +117,19 @@ TEST(OptionalLibraries, ThisMachineWithoutLibsystemdIsReadFromWtmp) {
   EXPECT_NE(run.output.find("Current uptime: "), std::string::npos) << run.output;
 }
 
+TEST(OptionalLibraries, AJournalDirectoryWithoutLibsystemdIsAnErrorNotAnEmptyJournal) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "system.journal") << "the bytes are never looked at\n";
+  const ReportRun run =
+      runReport("TALLYVANE_DISABLE_LIBS=systemd", "--journal '" + dir.path().string() + "'");
+  EXPECT_EQ(run.status, 4) << run.output;
+  EXPECT_NE(run.output.find(dir.path().string() +
+                            ": cannot be read (libsystemd.so.0 is not installed)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Total spent time"), std::string::npos) << run.output;
+}
+
 TEST(OptionalLibraries, AnInstallationWithoutHivexIsReadWithoutItsHives) {
   testing::TempDir dir;
   const fs::path config = dir.path() / "Windows" / "System32" / "config";
@@ -159,9 +172,13 @@ TEST(OptionalLibraries, AnInstallationsZoneWithoutIcuFollowsItsStoredRules) {
   const ReportRun run = runReport("LD_DEBUG=files TALLYVANE_DISABLE_LIBS=icu", arguments);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(optionalLibrariesLoaded(run.output), "libhivex.so.0 ");
+  // The warning names the library that is missing, not a zone without an
+  // IANA name.
   EXPECT_NE(run.output.find("tallyvane-report: the installation's time zone \"Pacific Standard "
-                            "Time\" has no IANA equivalent; local times follow the rules stored "
-                            "with it ("),
+                            "Time\" cannot be looked up by name (libicui18n.so."),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(" is not installed); local times follow the rules stored with it ("),
             std::string::npos)
       << run.output;
 }
