@@ -17,8 +17,7 @@ using evtx::RawParts;
 using evtx::Text;
 
 // Lays out each event at once as the record it is served as (record number
-// 0), the way mapEvtxEventParts and appendEventLogRecord would, with no UTF-8
-// on the way.
+// 0), its texts taken as they are in UTF-16, with no UTF-8 on the way.
 struct RecordSink {
   std::vector<std::byte> bytes;
   std::vector<std::size_t> starts;
