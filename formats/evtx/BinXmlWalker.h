@@ -150,7 +150,7 @@ class EventWalker {
   bool read(std::uint32_t begin, std::uint32_t end, RawParts& parts);
 
  private:
-  // --- names
+  // --- names, the walk and templates: BinXmlWalker.cpp
   Name nameAt(std::uint32_t offset);
   Name resolveName(std::uint32_t offset) const;
   bool nameRef(std::uint32_t& pos, std::uint32_t end, Name& name);
@@ -198,7 +198,7 @@ class EventWalker {
   bool replay(Recorded r, std::span<const Value> subs, int nesting);
   bool templateInstance(std::uint32_t& pos, std::uint32_t end, int nesting);
 
-  // --- what the record keeps
+  // --- what the record keeps: BinXmlEventParts.cpp, the small steps below
   struct Level {
     Role role = kIgnored;
     bool hadChild = false;
