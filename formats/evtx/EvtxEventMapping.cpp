@@ -198,31 +198,25 @@ std::optional<std::uint64_t> parseEvtxUnsigned(std::u16string_view text) {
 std::u16string_view trimEvtxSpace(std::u16string_view text) {
   return trimSpaceOf(text);
 }
-void mapEvtxSystemNumbers(const EvtxSystemNumbers& p, const EvtxEventValues& v,
+
+void mapEvtxSystemNumbers(const EvtxSystemNumbers& p, const EvtxEventValues& header,
                           EventLogRecordFields& f) {
   // Event identifier and its qualifiers, as the classic API joins them.
-  std::optional<std::uint64_t> id = p.eventId;
-  std::optional<std::uint64_t> qualifiers = p.qualifiers;
-  if (!id && v.eventIdentifier)
-    id = *v.eventIdentifier;
-  if (!qualifiers && v.qualifiers)
-    qualifiers = *v.qualifiers;
+  const std::optional<std::uint64_t> id = p.eventId;
+  const std::optional<std::uint64_t> qualifiers = p.qualifiers;
   if (id) {
     f.eventId = qualifiers
                     ? static_cast<std::uint32_t>(((*qualifiers & 0xFFFF) << 16) | (*id & 0xFFFF))
                     : static_cast<std::uint32_t>(*id);
   }
 
-  std::optional<std::uint64_t> level = p.level;
-  if (!level && v.level)
-    level = *v.level;
   f.eventType =
-      evtxEventType(static_cast<std::uint8_t>(level.value_or(0) & 0xFF), p.keywords.value_or(0));
+      evtxEventType(static_cast<std::uint8_t>(p.level.value_or(0) & 0xFF), p.keywords.value_or(0));
   f.eventCategory = static_cast<std::uint16_t>(p.task.value_or(0) & 0xFFFF);
 
   // Times: generated is the creation time, written the record's written time.
   const std::optional<std::uint32_t> written =
-      v.writtenTime ? std::optional(fileTimeToUnixSeconds(*v.writtenTime)) : std::nullopt;
+      header.writtenTime ? std::optional(fileTimeToUnixSeconds(*header.writtenTime)) : std::nullopt;
   f.timeGenerated = p.timeCreated.value_or(written.value_or(0));
   f.timeWritten = written.value_or(f.timeGenerated);
 }

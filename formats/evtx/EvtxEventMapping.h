@@ -21,14 +21,10 @@ namespace tallyvane::platform {
 inline constexpr std::uint64_t kEvtxKeywordAuditFailure = 0x0010000000000000ULL;
 inline constexpr std::uint64_t kEvtxKeywordAuditSuccess = 0x0020000000000000ULL;
 
-// What a record offers beside its event: the record header's fields, and
-// values that stand in when the event lacks an element.
+// What a record offers beside its event: the record header's fields.
 struct EvtxEventValues {
   std::optional<std::uint64_t> identifier;   // the record header's identifier
   std::optional<std::uint64_t> writtenTime;  // FILETIME of the record header
-  std::optional<std::uint32_t> eventIdentifier;
-  std::optional<std::uint32_t> qualifiers;
-  std::optional<std::uint8_t> level;
 };
 
 // Events laid out as the records they are served as (record number 0), with
@@ -55,8 +51,9 @@ struct EvtxSystemNumbers {
 };
 
 // The numbers of an event's record (event identifier, type, category, times)
-// from the numbers of the event's <System>; `fallback` gives what they lack.
-void mapEvtxSystemNumbers(const EvtxSystemNumbers& numbers, const EvtxEventValues& fallback,
+// from the numbers of the event's <System> and its record header: the written
+// time is the header's, which also stands in for a missing creation time.
+void mapEvtxSystemNumbers(const EvtxSystemNumbers& numbers, const EvtxEventValues& header,
                           EventLogRecordFields& fields);
 
 // A decimal or "0x" hexadecimal unsigned number, white space around it

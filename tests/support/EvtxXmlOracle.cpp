@@ -368,6 +368,12 @@ EvtxEvent mapEvtxEventParts(EvtxEventParts p, const EvtxXmlEventValues& v) {
   EvtxEvent event;
   auto& f = event.fields;
   event.headerIdentifier = v.identifier;
+  if (!p.eventId && v.eventIdentifier)
+    p.eventId = *v.eventIdentifier;
+  if (!p.qualifiers && v.qualifiers)
+    p.qualifiers = *v.qualifiers;
+  if (!p.level && v.level)
+    p.level = *v.level;
   mapEvtxSystemNumbers(p, v, f);
 
   // Source: the provider's event source name where it has one.

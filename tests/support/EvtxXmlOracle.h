@@ -23,6 +23,9 @@ namespace tallyvane::platform {
 // the primary source; the separate values stand in when the XML lacks an
 // element or could not be rendered.
 struct EvtxXmlEventValues : EvtxEventValues {
+  std::optional<std::uint32_t> eventIdentifier;
+  std::optional<std::uint32_t> qualifiers;
+  std::optional<std::uint8_t> level;
   std::string sourceName;  // the event source name, else the provider name
   std::string computerName;
   std::string userSid;  // text form, "S-1-5-18"
