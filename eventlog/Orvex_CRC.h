@@ -1,6 +1,7 @@
 #pragma once
-// CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, initial value
-// 0xFFFFFFFF, final complement), the checksum of zip and PNG.
+// The component's name for the CRC-32 of IEEE 802.3 (reflected polynomial
+// 0xEDB88320, initial value 0xFFFFFFFF, final complement), the checksum of
+// zip and PNG: tallyvane::crc32 of base/Crc32.h.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -12,6 +12,10 @@
 #include "eventlog/Orvex_EventLogNT.h"
 #include "formats/evtx/EvtxEventLogService.h"
 #include "formats/evtx/EvtxParser.h"
+#include "support/EvtxXmlOracle.h"
+// The fuzz targets link the product only: the tests' XML reading of events is
+// built in here.
+#include "support/EvtxXmlOracle.cpp"
 
 using namespace tallyvane;
 
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           parts);
     }
   } else {
-    platform::EvtxEventValues values;
+    platform::EvtxXmlEventValues values;
     values.identifier = size;
     values.writtenTime = size * 10'000'000ULL;
     values.xml.assign(reinterpret_cast<const char*>(data), size);

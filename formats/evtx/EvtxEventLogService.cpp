@@ -119,11 +119,6 @@ std::string evtxLogNameFromPath(std::string_view path) {
   return out;
 }
 
-void assembleEvtxLog(std::vector<EvtxEvent> events, std::string_view fallbackName,
-                     EvtxLogFile& file) {
-  assembleEvtxLog(layOutEvtxEvents(std::move(events)), fallbackName, file);
-}
-
 void assembleEvtxLog(EvtxLaidOutEvents events, std::string_view fallbackName, EvtxLogFile& file) {
   const auto& keys = events.keys;
   // The identifiers the records are ordered by: the events' own EventRecordID

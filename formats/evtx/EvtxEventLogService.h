@@ -76,11 +76,9 @@ EvtxLogFile readEvtxFile(const std::string& path, const EvtxProgress& progress =
 EvtxLogFile readEvtxBytes(std::span<const std::byte> bytes, std::string_view name,
                           const EvtxProgress& progress = {});
 
-// Orders and numbers mapped events into `file` (records, identifiers and
-// logName); `fallbackName` names the log when no event names its channel.
-void assembleEvtxLog(std::vector<EvtxEvent> events, std::string_view fallbackName,
-                     EvtxLogFile& file);
-// The same for events already laid out as records.
+// Orders and numbers events laid out as records into `file` (records,
+// identifiers and logName); `fallbackName` names the log when no event names
+// its channel.
 void assembleEvtxLog(EvtxLaidOutEvents events, std::string_view fallbackName, EvtxLogFile& file);
 
 // The log name a file name stands for: "System.evtx" gives "System",

@@ -1,8 +1,9 @@
 #pragma once
 // How one event of a .evtx file becomes the EVENTLOGRECORD that the classic
-// event log API hands out for it. The mapping works on the values the .evtx
-// parser gives for a record (its header fields and its event rendered as XML)
-// and needs no parser itself, so it is portable and tested on its own.
+// event log API hands out for it: the numbers of the event's <System> and its
+// record header, the texts of its times, SIDs, numbers and binary data, and
+// the events laid out as records with what ordering them and naming their log
+// needs. It needs no parser itself, so it is portable and tested on its own.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,34 +21,11 @@ namespace tallyvane::platform {
 inline constexpr std::uint64_t kEvtxKeywordAuditFailure = 0x0010000000000000ULL;
 inline constexpr std::uint64_t kEvtxKeywordAuditSuccess = 0x0020000000000000ULL;
 
-// What the parser offers for one record. The XML rendering is the primary
-// source; the separate values stand in when the XML lacks an element or could
-// not be rendered.
+// What a record offers beside its event: the record header's fields.
 struct EvtxEventValues {
   std::optional<std::uint64_t> identifier;   // the record header's identifier
   std::optional<std::uint64_t> writtenTime;  // FILETIME of the record header
-  std::optional<std::uint32_t> eventIdentifier;
-  std::optional<std::uint32_t> qualifiers;
-  std::optional<std::uint8_t> level;
-  std::string sourceName;  // the event source name, else the provider name
-  std::string computerName;
-  std::string userSid;  // text form, "S-1-5-18"
-  std::vector<std::string> strings;
-  std::string xml;  // the event as XML (UTF-8), or empty
 };
-
-// One mapped event.
-struct EvtxEvent {
-  EventLogRecordFields fields;  // fields.recordNumber is left 0; the log numbers its records
-  // EventRecordID of the event as its XML states it (the number it had in the
-  // live log), and the record header's identifier. Exported files may number
-  // their record headers afresh while the events keep their EventRecordID.
-  std::optional<std::uint64_t> eventRecordId;
-  std::optional<std::uint64_t> headerIdentifier;
-  std::string channel;  // the log the event belongs to ("System"), or empty
-};
-
-EvtxEvent mapEvtxEvent(const EvtxEventValues& values);
 
 // Events laid out as the records they are served as (record number 0), with
 // what ordering the records and naming the log needs of each.
@@ -62,7 +40,6 @@ struct EvtxLaidOutEvents {
   std::vector<std::string> channels{std::string()};  // the channels named; 0 is none
   std::shared_ptr<void> owner;                       // holds the records' bytes
 };
-EvtxLaidOutEvents layOutEvtxEvents(std::vector<EvtxEvent> events);
 
 // What an event's XML says, element by element, however it was read (from XML
 // text, or straight from the binary XML of a .evtx record). Only the first
@@ -73,26 +50,10 @@ struct EvtxSystemNumbers {
   std::optional<std::uint32_t> timeCreated;  // <TimeCreated SystemTime>, seconds
 };
 
-struct EvtxEventParts : EvtxSystemNumbers {
-  bool hasRoot = false;    // the event could be read at all
-  bool hasSystem = false;  // <System>
-  bool hasProvider = false;
-  std::optional<std::string> providerName, eventSourceName;
-  std::optional<std::string> computer, channel;  // with surrounding white space removed
-  std::vector<std::byte> userSid;                // <Security UserID>, binary
-  // <EventData>'s Data and ComplexData texts and its Binary bytes, or the
-  // texts of <UserData>'s leaf elements; `hasBody` when either element exists.
-  bool hasBody = false;
-  std::vector<std::string> strings;
-  std::vector<std::byte> data;
-};
-
-// The record of an event from its parts; `fallback` gives what the parts lack
-// (its xml is not looked at).
-EvtxEvent mapEvtxEventParts(EvtxEventParts parts, const EvtxEventValues& fallback);
-// The numbers of that record (event identifier, type, category, times) from
-// the numbers of the event's <System>; `fallback` gives what they lack.
-void mapEvtxSystemNumbers(const EvtxSystemNumbers& numbers, const EvtxEventValues& fallback,
+// The numbers of an event's record (event identifier, type, category, times)
+// from the numbers of the event's <System> and its record header: the written
+// time is the header's, which also stands in for a missing creation time.
+void mapEvtxSystemNumbers(const EvtxSystemNumbers& numbers, const EvtxEventValues& header,
                           EventLogRecordFields& fields);
 
 // A decimal or "0x" hexadecimal unsigned number, white space around it

@@ -7,6 +7,7 @@
 #include "eventlog/Orvex_EventLogNT.h"
 #include "formats/evtx/EvtxEventMapping.h"
 #include "platform/Accounts.h"
+#include "support/EvtxXmlOracle.h"
 
 namespace tallyvane::platform {
 namespace {
@@ -45,8 +46,8 @@ std::string eventXml(const std::string& system, const std::string& body) {
          body + "</Event>\n";
 }
 
-EvtxEventValues valuesWithXml(std::string xml) {
-  EvtxEventValues v;
+EvtxXmlEventValues valuesWithXml(std::string xml) {
+  EvtxXmlEventValues v;
   v.identifier = 7;
   v.writtenTime = 133933849549349101ULL;  // 2025-06-03 00:42:34.93 UTC
   v.xml = std::move(xml);
@@ -261,7 +262,7 @@ TEST(EvtxMapping, BinaryDataIsTakenOnlyFromWellFormedHex) {
 }
 
 TEST(EvtxMapping, UsesTheParsersValuesWhenThereIsNoXml) {
-  EvtxEventValues v;
+  EvtxXmlEventValues v;
   v.identifier = 12;
   v.writtenTime = 116444736000000000ULL + 1000ULL * 10'000'000ULL;
   v.eventIdentifier = 6006;

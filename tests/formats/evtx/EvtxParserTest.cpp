@@ -8,12 +8,14 @@
 #include <fstream>
 
 #include "base/ByteReader.h"
+#include "base/Crc32.h"
 #include "base/Unicode.h"
+#include "eventlog/Orvex_CRC.h"
 #include "formats/evtx/EvtxEventLogService.h"
 #include "formats/evtx/EvtxParser.h"
 #include "formats/evtx/LibevtxOracle.h"
-#include "platform/Files.h"
 #include "support/EvtxFileBuilder.h"
+#include "support/EvtxXmlOracle.h"
 
 namespace tallyvane::platform {
 namespace {
@@ -28,6 +30,17 @@ constexpr std::uint64_t kFileTime2025 = 133933849549349101ULL;  // 2025-06-03 00
 
 std::string fixture(const char* name) {
   return std::string(TALLYVANE_SHARED_FIXTURES) + "/evtx/" + name;
+}
+
+// The whole file at `path`; false when it cannot be read.
+bool readBytes(const std::string& path, std::vector<std::byte>& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in)
+    return false;
+  bytes.resize(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
 }
 
 // A record's fields in words, for a failure message.
@@ -209,7 +222,7 @@ TEST(EvtxParser, RecordsLaidOutWhileReadingEqualTheMappedEvents) {
       {"spelled out", mixedLog(400, false).build()}, {"templates", mixedLog(400, true).build()}};
   for (const char* name : {"tsevtx_System.evtx", "etwtool_System.evtx"}) {
     std::vector<std::byte> bytes;
-    if (readFile(fixture(name), bytes) != kErrorSuccess)
+    if (!readBytes(fixture(name), bytes))
       continue;  // the shared fixtures are not beside this checkout
     files.emplace_back(name, std::move(bytes));
   }
@@ -442,7 +455,7 @@ TEST(EvtxParser, ADirtyHeaderIsReadAsFarAsChunksGo) {
   patch.u16(1);
   std::memcpy(bytes.data() + 42, patch.data().data(), 2);
   bytes[120] = std::byte{1};
-  const std::uint32_t crc = evtxCrc32(std::span(bytes).first(120));
+  const std::uint32_t crc = crc32(std::span(bytes).first(120));
   for (int i = 0; i < 4; ++i)
     bytes[124 + static_cast<std::size_t>(i)] = static_cast<std::byte>((crc >> (8 * i)) & 0xFF);
   const auto parsed = parseEvtxChunks(bytes);
@@ -467,18 +480,20 @@ TEST(EvtxParser, ChunksReadInParallelGiveTheSameEvents) {
   }
 }
 
-TEST(EvtxParser, ChecksumIsTheIeeeCrc32) {
+TEST(Crc32, IsTheIeeeCrc32) {
   const std::string text = "123456789";
-  EXPECT_EQ(evtxCrc32(std::as_bytes(std::span(text.data(), text.size()))), 0xCBF43926u);
+  EXPECT_EQ(crc32(std::as_bytes(std::span(text.data(), text.size()))), 0xCBF43926u);
   // Split runs continue each other.
   const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
-  EXPECT_EQ(evtxCrc32(bytes.subspan(5), evtxCrc32(bytes.first(5))), 0xCBF43926u);
+  EXPECT_EQ(crc32(bytes.subspan(5), crc32(bytes.first(5))), 0xCBF43926u);
+  // The event log component's checksum is the same one.
+  EXPECT_EQ(CRC32(bytes.subspan(5), CRC32(bytes.first(5))), 0xCBF43926u);
 }
 
 // Long runs take the faster ways (sixteen bytes a step, or carry-less folding
 // where the processor has it): every length and alignment must give what one
 // bit at a time gives.
-TEST(EvtxParser, ChecksumOfLongRunsMatchesTheBitwiseDefinition) {
+TEST(Crc32, LongRunsMatchTheBitwiseDefinition) {
   auto bitwise = [](std::span<const std::byte> bytes, std::uint32_t crc) {
     crc = ~crc;
     for (std::byte b : bytes) {
@@ -498,13 +513,13 @@ TEST(EvtxParser, ChecksumOfLongRunsMatchesTheBitwiseDefinition) {
   for (std::size_t offset : {0u, 1u, 3u}) {
     for (std::size_t length = 0; length <= 260; ++length) {
       const auto run = all.subspan(offset, length);
-      ASSERT_EQ(evtxCrc32(run), bitwise(run, 0)) << "offset " << offset << " length " << length;
-      ASSERT_EQ(evtxCrc32(run, 0xDEADBEEF), bitwise(run, 0xDEADBEEF));
+      ASSERT_EQ(crc32(run), bitwise(run, 0)) << "offset " << offset << " length " << length;
+      ASSERT_EQ(crc32(run, 0xDEADBEEF), bitwise(run, 0xDEADBEEF));
     }
   }
   const auto chunkRecords =
       all.subspan(kEvtxChunkHeaderSize, kEvtxChunkSize - kEvtxChunkHeaderSize);
-  EXPECT_EQ(evtxCrc32(chunkRecords), bitwise(chunkRecords, 0));
+  EXPECT_EQ(crc32(chunkRecords), bitwise(chunkRecords, 0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/ByteReader.h"
 #include "eventlog/Orvex_EventLogNT.h"
 #include "formats/evtx/EvtxEventLogService.h"
+#include "support/EvtxXmlOracle.h"
 
 namespace tallyvane::platform {
 namespace {

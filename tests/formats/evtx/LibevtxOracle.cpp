@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "formats/evtx/EvtxEventLogService.h"
+#include "support/EvtxXmlOracle.h"
 
 using namespace tallyvane::platform;
 
@@ -127,8 +128,8 @@ std::string utf8Value(libevtx_record_t* record, SizeFn sizeFn, GetFn getFn) {
   return value;
 }
 
-EvtxEventValues valuesOf(libevtx_record_t* record) {
-  EvtxEventValues v;
+EvtxXmlEventValues valuesOf(libevtx_record_t* record) {
+  EvtxXmlEventValues v;
   LibevtxError error;
   std::uint64_t u64 = 0;
   std::uint32_t u32 = 0;
