@@ -13,9 +13,6 @@
 #include "formats/evtx/EvtxEventLogService.h"
 #include "formats/evtx/EvtxParser.h"
 #include "support/EvtxXmlOracle.h"
-// The fuzz targets link the product only: the tests' XML reading of events is
-// built in here.
-#include "support/EvtxXmlOracle.cpp"
 
 using namespace tallyvane;
 

@@ -11,6 +11,7 @@
 #endif
 
 #include "base/ByteReader.h"
+#include "base/Calendar.h"
 
 namespace tallyvane::platform::evtx {
 
@@ -74,20 +75,6 @@ void appendPadded(std::string& out, std::uint64_t value, int digits) {
   out.append(buffer, static_cast<std::size_t>(digits));
 }
 
-// Calendar date of a day count since 1970-01-01.
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
 // "2017-03-23T05:03:27.110359000Z": the time with nanosecond digits.
 void appendTime(std::string& out, std::int64_t y, unsigned mo, unsigned d, unsigned h, unsigned mi,
                 unsigned s, std::uint64_t nanoseconds) {
@@ -111,10 +98,8 @@ void appendFileTime(std::string& out, std::uint64_t ft) {
   const std::uint64_t seconds = ft / 10000000;
   const auto days = static_cast<std::int64_t>(seconds / 86400) - 134774;  // 1601 to 1970
   const std::uint64_t inDay = seconds % 86400;
-  std::int64_t y = 0;
-  unsigned m = 0, d = 0;
-  civilFromDays(days, y, m, d);
-  appendTime(out, y, m, d, static_cast<unsigned>(inDay / 3600),
+  const CivilDate date = civilFromDays(days);
+  appendTime(out, date.year, date.month, date.day, static_cast<unsigned>(inDay / 3600),
              static_cast<unsigned>(inDay / 60 % 60), static_cast<unsigned>(inDay % 60),
              (ft % 10000000) * 100);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "base/Calendar.h"
 #include "base/Unicode.h"
 #include "platform/Accounts.h"
 
@@ -59,16 +60,6 @@ std::optional<std::uint64_t> parseUnsignedOf(std::basic_string_view<Char> text) 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
   return parseUnsignedOf(text);
 }
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 std::uint32_t clampSeconds(std::int64_t seconds) {
   if (seconds < 0)
     return 0;

@@ -130,6 +130,16 @@ int sd_journal_seek_tail(sd_journal* j) {
   return f != nullptr ? f(j) : kUnavailable;
 }
 
+int sd_journal_get_cursor(sd_journal* j, char** cursor) {
+  static auto* const f = real(&sd_journal_get_cursor, "sd_journal_get_cursor");
+  return f != nullptr ? f(j, cursor) : kUnavailable;
+}
+
+int sd_journal_seek_cursor(sd_journal* j, const char* cursor) {
+  static auto* const f = real(&sd_journal_seek_cursor, "sd_journal_seek_cursor");
+  return f != nullptr ? f(j, cursor) : kUnavailable;
+}
+
 int sd_journal_add_match(sd_journal* j, const void* data, size_t size) {
   static auto* const f = real(&sd_journal_add_match, "sd_journal_add_match");
   return f != nullptr ? f(j, data, size) : kUnavailable;
