@@ -216,6 +216,8 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   sources::OpenedLog log = request->source ? request->source(env) : sources::openThisMachine(env);
   for (const std::string& warning : log.warnings)
     err << "tallyvane-report: " << warning << "\n";
+  if (const std::string partial = sources::partialHistoryNote(log); !partial.empty())
+    err << "tallyvane-report: " << partial << "\n";
   if (!log.service) {
     err << "tallyvane-report: " << log.error << "\n";
     return exitCodeFor(log.failure);

@@ -9,6 +9,7 @@
 #include "formats/evt/EvtFileEventLogService.h"
 #include "formats/evtx/EvtxEventLogService.h"
 #include "platform/LinuxHistoryFiles.h"
+#include "platform/SystemJournal.h"
 
 namespace tallyvane::sources {
 
@@ -62,9 +63,9 @@ OpenedLog evtxLog(std::shared_ptr<platform::EvtxEventLogService> service, std::s
     std::string held;
     for (const auto& n : names)
       held += (held.empty() ? "" : ", ") + n;
-    OpenedLog none =
-        failed(SourceFailure::kNoLog, description + ": holds no System log" +
-                                     (held.empty() ? std::string() : " (it holds " + held + ")"));
+    OpenedLog none = failed(SourceFailure::kNoLog,
+                            description + ": holds no System log" +
+                                (held.empty() ? std::string() : " (it holds " + held + ")"));
     none.warnings = std::move(log.warnings);
     return none;
   }
@@ -96,8 +97,8 @@ std::optional<OpenedLog> openEvtxFolder(const std::filesystem::path& path) {
     return std::nullopt;
   if (service->logNames().empty()) {
     OpenedLog none =
-        failed(SourceFailure::kUnreadable, path.string() + ": none of its " + std::to_string(found) +
-                                    " .evtx files can be read");
+        failed(SourceFailure::kUnreadable, path.string() + ": none of its " +
+                                               std::to_string(found) + " .evtx files can be read");
     for (const auto& file : service->files())
       none.warnings.push_back(file->path + ": " + file->error->message);
     return none;
@@ -174,10 +175,11 @@ OpenedLog openWindowsInstallation(const std::filesystem::path& root) {
   const std::filesystem::path& file = installation->systemLogFile();
   OpenedLog log;
   if (file.empty()) {
-    log = failed(SourceFailure::kNotFound, name +
-                                        ": the Windows installation holds no System log (neither "
-                                        "Windows/System32/winevt/Logs/System.evtx nor "
-                                        "Windows/System32/config/SysEvent.Evt)");
+    log = failed(SourceFailure::kNotFound,
+                 name +
+                     ": the Windows installation holds no System log (neither "
+                     "Windows/System32/winevt/Logs/System.evtx nor "
+                     "Windows/System32/config/SysEvent.Evt)");
   } else {
     log = installation->systemLogIsEvtx() ? openEvtx(file) : openEvt(file);
   }
@@ -222,13 +224,38 @@ OpenedLog openLogFile(const std::filesystem::path& path) {
   for (const FileLogFormat& format : fileLogFormats()) {
     known += (known.empty() ? "" : ", ") + std::string(format.extension);
   }
-  return failed(SourceFailure::kUnknownFormat, name + ": not a log file of a known format (" + known + ")");
+  return failed(SourceFailure::kUnknownFormat,
+                name + ": not a log file of a known format (" + known + ")");
 }
 
 std::string noJournalRecordsNote(const OpenedLog& log) {
   if (log.thisMachine)
     return log.description + " holds no start or shutdown records";
   return log.description + " holds no start or shutdown records: is it the System log?";
+}
+
+namespace {
+
+std::function<bool()>& accessCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+
+}  // namespace
+
+std::string partialHistoryNote(const OpenedLog& log) {
+  if (!log.thisMachine)
+    return {};
+  const bool whole = accessCheck() ? accessCheck()() : platform::userCanReadSystemJournal();
+  if (whole)
+    return {};
+  return "History from wtmp only: you may not read the system journal, so crashes, sleeps and "
+         "resumes may be missing. To see them, join the systemd-journal group (sudo usermod -aG "
+         "systemd-journal $USER) and log in again.";
+}
+
+void setSystemJournalAccessCheck(std::function<bool()> check) {
+  accessCheck() = std::move(check);
 }
 
 OpenedLog openAnyLog(const std::filesystem::path& path) {

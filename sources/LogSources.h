@@ -83,6 +83,14 @@ OpenedLog openLogFile(const std::filesystem::path& path);
 // sleep or resume record (another log opened by mistake, or one cut short).
 std::string noJournalRecordsNote(const OpenedLog& log);
 
+// The note for this machine's own log when the user may not read the system
+// journal, so that its history comes from wtmp alone; empty when the history
+// is whole or the log is another machine's.
+std::string partialHistoryNote(const OpenedLog& log);
+// Replaces the check of the user's access to the system journal (tests); an
+// empty function restores it.
+void setSystemJournalAccessCheck(std::function<bool()> check);
+
 // Opens `path` as openLogFile does (.evt and .evtx files, folders of .evtx
 // files, Windows installations), then as a journal directory (a folder) or a
 // wtmp file (any other file). The error of the first attempt is kept when none

@@ -1,13 +1,22 @@
 #include "app/qt/JournalSource.h"
 
-#include <grp.h>
-#include <unistd.h>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
 
 namespace tallyvane {
+
+namespace {
+
+// What the notes of this computer's own log are asked with.
+sources::OpenedLog ThisMachineLog() {
+  sources::OpenedLog log;
+  log.thisMachine = true;
+  return log;
+}
+
+}  // namespace
 
 JournalSource ThisComputerSource() {
   return {QString(), QString(),
@@ -29,49 +38,16 @@ JournalSource WindowsInstallationSource(const QString& Root) {
           }};
 }
 
-namespace {
-
-std::function<bool()>& AccessCheck() {
-  static std::function<bool()> check;
-  return check;
-}
-
-}  // namespace
-
 bool UserCanReadSystemJournal() {
-  if (AccessCheck()) {
-    return AccessCheck()();
-  }
-  if (geteuid() == 0) {
-    return true;
-  }
-  const int count = getgroups(0, nullptr);
-  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)) + 1);
-  const int got = getgroups(static_cast<int>(groups.size()), groups.data());
-  groups.resize(static_cast<std::size_t>(std::max(got, 0)));
-  groups.push_back(getegid());
-  for (const char* name : {"systemd-journal", "adm", "wheel"}) {
-    if (const group* entry = getgrnam(name)) {
-      if (std::find(groups.begin(), groups.end(), entry->gr_gid) != groups.end()) {
-        return true;
-      }
-    }
-  }
-  return false;
+  return sources::partialHistoryNote(ThisMachineLog()).empty();
 }
 
 void SetSystemJournalAccessCheck(std::function<bool()> Check) {
-  AccessCheck() = std::move(Check);
+  sources::setSystemJournalAccessCheck(std::move(Check));
 }
 
 QString PartialHistoryNote() {
-  if (UserCanReadSystemJournal()) {
-    return QString();
-  }
-  return QStringLiteral(
-      "History from wtmp only: you may not read the system journal, so crashes, sleeps "
-      "and resumes may be missing. To see them, join the systemd-journal group "
-      "(sudo usermod -aG systemd-journal $USER) and log in again.");
+  return QString::fromStdString(sources::partialHistoryNote(ThisMachineLog()));
 }
 
 }  // namespace tallyvane

@@ -10,15 +10,16 @@
 #include <sstream>
 
 #include "base/Unicode.h"
-#include "cli/TerminalProgress.h"
-#include "sources/ReadProgress.h"
 #include "cli/Report.h"
+#include "cli/TerminalProgress.h"
 #include "formats/evt/EvtFileWriter.h"
 #include "journal/JournalBuilder.h"
 #include "present/DateFormat.h"
+#include "sources/ReadProgress.h"
 #include "support/FakeEventLogService.h"
 #include "support/JournalDoubles.h"
 #include "support/LocaleSettings.h"
+#include "support/TempDir.h"
 
 namespace tallyvane {
 namespace {
@@ -491,6 +492,31 @@ TEST(Report, ALogWithoutStartOrShutdownRecordsSaysSo) {
             "list,caption,subitem1,subitem2,marker\n"
             "status,Current uptime: 00.00.00 01:00:00,,,\n"
             "status,Total spent time: 1h 00m,,,\n");
+}
+
+TEST(Report, ThisMachinesPartialHistoryIsSaidOnStandardError) {
+  // A user who may not read the system journal gets a history from wtmp
+  // alone: the tool says so, for this machine's log only, and still prints it.
+  struct Restore {
+    ~Restore() { sources::setSystemJournalAccessCheck({}); }
+  } restore;
+  testing::TempDir dir;
+  const std::string file = dir.file("other.evt");
+  const std::vector<std::byte> bytes = platform::writeEvtFile(sampleLog());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  for (const bool readable : {false, true}) {
+    sources::setSystemJournalAccessCheck([readable] { return readable; });
+    ReportRun r;
+    EXPECT_EQ(r.run({}), 0);
+    EXPECT_NE(r.out.str().find("Total spent time"), std::string::npos);
+    EXPECT_EQ(r.err.str().find("tallyvane-report: History from wtmp only") != std::string::npos,
+              !readable)
+        << r.err.str();
+    EXPECT_EQ(r.run({file}), 0);
+    EXPECT_EQ(r.err.str().find("History from wtmp only"), std::string::npos) << r.err.str();
+  }
 }
 
 TEST(Report, ExplainsItselfWithHelp) {

@@ -1,0 +1,9 @@
+#include "platform/SystemJournal.h"
+
+namespace tallyvane::platform {
+
+bool userCanReadSystemJournal() {
+  return true;
+}
+
+}  // namespace tallyvane::platform
