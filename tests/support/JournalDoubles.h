@@ -4,6 +4,7 @@
 // and record builders for the events the journal picks.
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ class FixedClock : public platform::SystemClock {
   // Thursday, 6 February 2014, 12:00 local time.
   platform::SystemTime now{2014, 2, 4, 6, 12, 0, 0, 0};
   int tickReads = 0;
+  // When set, reading the tick count throws it: a clock that fails in the
+  // middle of a build.
+  std::string failure;
   std::uint64_t tickCount64() override {
     ++tickReads;
+    if (!failure.empty())
+      throw std::runtime_error(failure);
     return ticks;
   }
   platform::SystemTime localNow() override { return now; }

@@ -323,11 +323,7 @@ TEST(AboutPicture, TheProgramsJpegDecodesThroughWic) {
 
 TEST_F(MainWindowTest, AnErrorOfARefreshIsShownAndTheWindowStays) {
   // The clock fails in the middle of a build.
-  struct FailingClock : FixedClock {
-    std::uint64_t tickCount64() override { throw std::runtime_error("The clock cannot be read."); }
-  } failing;
-  failing.now = machine.clock.now;
-  machine.services.clock = &failing;
+  machine.clock.failure = "The clock cannot be read.";
   ::SendMessageW(window->Handle(), WM_COMMAND, IDM_REFRESH, 0);
   ASSERT_EQ(errors, std::vector<std::string>{"The clock cannot be read."});
   EXPECT_TRUE(::IsWindow(window->Handle()));
@@ -335,7 +331,7 @@ TEST_F(MainWindowTest, AnErrorOfARefreshIsShownAndTheWindowStays) {
   EXPECT_FALSE(window->Busy());
   EXPECT_EQ(TextOf(window->lUptime), "Collecting data...please wait");
   // The next refresh that can read the log works again.
-  machine.services.clock = &machine.clock;
+  machine.clock.failure.clear();
   ::SendMessageW(window->Handle(), WM_COMMAND, IDM_REFRESH, 0);
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(TextsOf(window->List), TextsOf(expected.days));
