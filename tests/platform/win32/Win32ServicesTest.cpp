@@ -313,10 +313,17 @@ TEST(Win32TimeAndClock, ConversionKeepsTheZoneOffsetAndTheClockRuns) {
   bad.month = 13;
   EXPECT_FALSE(zone.utcToLocal(bad, local));
 
+  // The tick count runs. Its steps may be coarser than a sleep (Wine's move
+  // about every 16 ms), so it is given a few sleeps to pass 15 ms.
   Win32Clock clock;
   const std::uint64_t first = clock.tickCount64();
-  Sleep(20);
-  EXPECT_GE(clock.tickCount64(), first + 15);
+  std::uint64_t later = first;
+  for (int i = 0; i < 50 && later < first + 15; ++i) {
+    Sleep(20);
+    later = clock.tickCount64();
+  }
+  EXPECT_GE(later, first + 15);
+  EXPECT_LT(later, first + 60'000);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   const SystemTime ours = clock.localNow();
